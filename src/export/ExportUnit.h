@@ -1,0 +1,152 @@
+#pragma once
+// The export framework: the options record, the abstract strategy with its fixed sequence
+// (MakeExport), the factory, and the modal progress dialog TExportForm that runs one
+// export with a gauge, a status line and Cancel.
+
+#include "db/QueryUnit.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+inline constexpr QEvent::Type WM_START_EXPORT = QEvent::Type(1038);
+
+enum TExportKind : std::uint8_t { ekTextFile = 0, ekExcel = 1 };
+
+struct RExportOptions {
+    TExportKind ExportKind = ekTextFile;
+    QString ClmDelimiter = QStringLiteral("\t"); // empty or one character
+    bool Header = true;
+    bool ClmNames = true;
+    bool PageBreaks = false;
+    bool FixedWidth = false;
+    QString FileName;
+    QString Title;
+    const QStringList* ClmBottoms = nullptr; // owned by the caller
+    const QStringList* Conditions = nullptr;
+    const QStringList* Footer = nullptr;
+    QString Quotes;
+};
+
+// What is exported: a dataset, or a grid bound to one through a TDataSource.
+struct TExportSource {
+    TQuery* DataSet = nullptr;
+    QTableView* Grid = nullptr;
+};
+
+using TExportStrategyReportProgress = std::function<void(int CurProgress, const QString& aInfo)>;
+
+class TExportStrategyAbs {
+public:
+    TExportStrategyAbs(const RExportOptions& exportOpts, const TExportSource& aDataSource, TQuery* aDataSet);
+    virtual ~TExportStrategyAbs();
+
+    // The strategy of the options' kind; "Not implemented Export Kind - Init" for any other.
+    static std::unique_ptr<TExportStrategyAbs> GetInstance(const RExportOptions& exportOpts,
+                                                           const TExportSource& aDataSource, TQuery* aDataSet);
+
+    virtual void WriteRecord() = 0;
+    virtual void WriteHeader() = 0;
+    virtual void WriteFooter() = 0;
+    virtual bool BeginExport() = 0;
+    virtual void EndExport(bool Success) = 0;
+    virtual QString GetCaption() const = 0;
+    virtual bool Init(int aRecCount);
+    // The fixed sequence: open the target, header, every record, footer, close. False when
+    // nothing (or, after a cancel, not everything) was exported; the target is then removed.
+    bool MakeExport();
+
+    // Field and width in characters of column position `index` (nullptr for a hidden grid column).
+    TField* GetExportField(int index, int& width) const;
+
+    const RExportOptions& ExportOptions() const { return FExportOpts; }
+    int FieldCountOf() const { return FldCount; }
+
+    bool IsCanceled = false;
+    TExportStrategyReportProgress OnReportProgress;
+    // Runs pending events at the fixed points of the run (Cancel is read in between).
+    // Defaults to the application's event processing.
+    std::function<void()> OnPumpMessages;
+    // Tells the user why the target cannot be written; defaults to a message box.
+    std::function<void(const QString& message)> OnShowError;
+
+protected:
+    void ReportProgress(int progress, const QString& info);
+    void PumpMessages();
+    void ShowError(const QString& message);
+
+    int FRecCount = 0;
+    TExportSource FDataSource;
+    TQuery* FDataSet = nullptr;
+    RExportOptions FExportOpts;
+    int FldCount = 0;
+};
+
+// The gauge of the progress dialog: percentage = trunc(100 * (position - minimum) /
+// (maximum - minimum)), 0 when the two bounds are equal; positions outside are clamped; it
+// repaints only when the whole percentage changes; "n%" centred over the bar.
+class TGauge : public QWidget {
+public:
+    explicit TGauge(QWidget* parent = nullptr);
+    void SetMinValue(int v);
+    void SetMaxValue(int v);
+    void SetProgress(int v);
+    int Progress() const { return FProgress; }
+    int PercentDone() const;
+    int RepaintCount() const { return FRepaints; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void Changed(int oldPercent);
+    int FMin = 0, FMax = 100, FProgress = 0;
+    int FRepaints = 0;
+};
+
+class TExportForm : public QDialog {
+public:
+    static RExportOptions GetDefaultOpts();
+    // Runs one export in the modal progress dialog; returns when the dialog has closed.
+    // Raises "Not implemented Export Kind - Init" for an unknown kind.
+    static void DoExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount);
+    // Called with every dialog right before it is shown (tests answer it from here).
+    static std::function<void(TExportForm&)> OnShowing;
+
+    TExportForm();
+    ~TExportForm() override;
+
+    bool PrepareExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount);
+    TExportStrategyAbs* Strategy() const { return FExportStrat.get(); }
+    bool Running() const { return FRunning; }
+
+    TGauge* ExportProgress = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnOk = nullptr;
+    QLabel* lblInfo = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void RunExport();
+    void HandleReportProgress(int CurProgress, const QString& aInfo);
+    void btnCancelClick();
+
+    int RecCount = 0;
+    RExportOptions FExportOpts;
+    TExportSource FDataSource;
+    TQuery* FDataSet = nullptr;
+    std::unique_ptr<TExportStrategyAbs> FExportStrat;
+    bool FRunning = false;
+    bool FCloseRequested = false;
+};
