@@ -8,6 +8,7 @@
 #include "reports/RepositoryUnit.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +94,44 @@ TEST_P(Checks, CountPageTotalsAndOverviewAgreeWithTheFindings)
             EXPECT_EQ(sums.RecordCount(), 1);
         }
     }
+}
+
+// A date or time a check computes (MIN, LEAD, CASE of one) comes back as text from the SQLite
+// driver: the page is read with the grid's column types and shows dates on every engine.
+TEST_P(Checks, ComputedDatesAndTimesAreShownAsDatesAndTimes)
+{
+    const auto db = TestManager(GetParam());
+    const TRepository repo(GetParam());
+    const TCheckQuery checks(repo, kCheckDay);
+    int dates = 0, times = 0;
+    for (const TCheckDef& def : CheckList()) {
+        SCOPED_TRACE(def.Key);
+        QString pageSql, countSql;
+        checks.FillQuery(def, TReportFilters{}, TCheckParams{}, pageSql, countSql);
+        TQuery page(&db->OpenConnection(), ckStatic);
+        page.SetSQL(pageSql);
+        page.SetComputedTypes(ComputedColumnTypes(def.Grid));
+        page.Open();
+        for (page.First(); !page.Eof(); page.Next()) {
+            for (int c = 0; c < def.Grid.ColumnCount; ++c) {
+                const TColumnRole role = def.Grid.Columns[c].Role;
+                const TField& field = page.Fields(c);
+                if (field.IsNull() || (role != TColumnRole::Date && role != TColumnRole::Time))
+                    continue;
+                SCOPED_TRACE(QString::fromUtf16(def.Grid.Columns[c].Column).toStdString());
+                const bool date = role == TColumnRole::Date;
+                ASSERT_EQ(field.DataType(), date ? ftDate : ftTime);
+                ASSERT_EQ(field.Value().typeId(), date ? QMetaType::QDate : QMetaType::QTime)
+                    << field.AsString().toStdString();
+                ASSERT_TRUE(field.DisplayText().contains(QRegularExpression(
+                    date ? QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$") : QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))))
+                    << field.DisplayText().toStdString();
+                ++(date ? dates : times);
+            }
+        }
+    }
+    EXPECT_GT(dates, 100);
+    EXPECT_GT(times, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Checks, ::testing::Values(dbSqlite, dbPostgres),

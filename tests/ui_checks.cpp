@@ -232,6 +232,42 @@ TEST_F(CheckWindow, ShowsTheRowsBehindTheChosenFinding)
     EXPECT_FALSE(evidence->isVisible());
 }
 
+// Items and partners share masterdata-changed: a partner's finding shows the partner found by
+// its Bulstat, an item's the item and its sold lines.
+TEST_F(CheckWindow, AChangedPartnerShowsThePartnerAndAnItemTheItem)
+{
+    TReportFilters whole; // the demo's two years, every finding on one page
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    whole.RecordsPerPage = 5000;
+    auto form = OpenCheck(dbSqlite, kSqliteDsn, *FindCheckByKey(u"masterdata-changed"), &whole);
+    form->ReportButtonClick();
+    ASSERT_TRUE(WaitIdle(*form));
+    const QStringList kinds = Column(*form, 0), codes = Column(*form, 1);
+    ASSERT_EQ(kinds.size(), form->CurrentRecCount());
+    struct Case {
+        QString kind;
+        TReportKind firstTab;
+        size_t tabs;
+    };
+    for (const Case& c : {Case{QString::fromUtf16(kPartnerKind), rkPartners, 1}, Case{u"Артикул"_qs, rkItems, 2}}) {
+        SCOPED_TRACE(c.kind.toStdString());
+        const int row = int(kinds.indexOf(c.kind));
+        ASSERT_GE(row, 0);
+        form->ReportDBGrid->setCurrentIndex(form->DataSource().index(row, 0));
+        ASSERT_TRUE(form->ShowEvidence());
+        ASSERT_TRUE(PumpUntil([&] { return !form->Evidence()->Loading(); }));
+        const auto& tabs = form->Evidence()->Tabs();
+        ASSERT_EQ(tabs.size(), c.tabs);
+        EXPECT_EQ(tabs[0].Kind, c.firstTab);
+        ASSERT_EQ(tabs[0].Count, 1);
+        QStringList cells;
+        for (int col = 0; col < tabs[0].Source->columnCount(); ++col)
+            cells << tabs[0].Source->CellText(0, col);
+        EXPECT_TRUE(cells.contains(codes[row])) << cells.join(u'|').toStdString();
+    }
+}
+
 // Closing the window while the rows behind a finding load: the statement is cancelled on the
 // server, the panel's connection goes, and nothing is left behind.
 TEST_F(CheckWindow, ClosingWhileTheRowsBehindAFindingLoadIsSafe)

@@ -70,3 +70,20 @@ TEST(ChecksOnSqlAnywhere, ActivityTypesReachTheStatementWithoutTheirQuotes)
 }
 
 } // namespace
+
+// A database made case-insensitive (SQL Anywhere's default) lets LIKE '[A-Z]' match small
+// letters too: the serial's characters are held to their codes besides, in unp-form and in
+// the numbering that takes only well-formed UNPs.
+TEST(ChecksOnSqlAnywhere, SerialsOfSmallLettersAreNoUnpOfForm)
+{
+    const TRepository repo(dbSybase);
+    const TCheckQuery checks(repo, QDate(2027, 1, 15));
+    for (const char16_t* key : {u"unp-form", u"unp-gaps", u"unp-doubles", u"unp-order"}) {
+        const QString text = checks.FindingsSql(*FindCheckByKey(key), TReportFilters{}, TCheckParams{});
+        SCOPED_TRACE(text.toStdString());
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("ASCII(SUBSTR(UNP, %1, 1)) BETWEEN 48 AND 57 OR ASCII(SUBSTR(UNP, %1, 1)) BETWEEN 65 AND 90")
+                    .arg(i)));
+    }
+}

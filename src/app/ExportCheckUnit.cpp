@@ -11,6 +11,7 @@ TExportJob CheckExportJob(const TRepository& repository, const TCheckDef& def, c
     job.Title = QString::fromUtf16(def.Title);
     TCheckQuery(repository, today).FillQuery(def, filters, params, job.Sql, job.CountSql);
     job.Filters = filters;
+    job.ComputedTypes = ComputedColumnTypes(def.Grid);
     job.SubjectWords = [&def, filters, params](const TLookupName& nameOf) {
         return CheckRunWords(def, filters, params, nameOf);
     };

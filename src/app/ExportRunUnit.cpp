@@ -110,6 +110,7 @@ TExportOutcome ExportJobToFile(TSqlDataManager& manager, const TExportJob& job, 
     TQuery query(nullptr, ckForwardOnly);
     query.SetConnection(&manager.Connection());
     query.SetSQL(reportSql);
+    query.SetComputedTypes(job.ComputedTypes);
     TServerWaitWatch::Expect();
     query.Open();
     query.First();

@@ -61,6 +61,7 @@ struct TExportJob {
     QString Sql;
     QString CountSql;
     TReportFilters Filters;
+    std::vector<TFieldType> ComputedTypes; // TQuery::SetComputedTypes
     std::function<QStringList(const TLookupName& nameOf)> SubjectWords;
     std::function<QStringList(const TLookupName& nameOf)> Conditions;
 };

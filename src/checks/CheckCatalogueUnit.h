@@ -27,7 +27,21 @@ enum class TEvidenceKind : std::uint8_t {
     Item,     // an item code: the item and its sold lines
     Partner,  // a partner's Bulstat: the partner
     Operator, // an operator's number: the operator and his log entries
+    // An item code or a partner's Bulstat, as the finding's "Kind" column says: a partner
+    // where it is kPartnerKind, else an item (resolved by EvidenceKindOf).
+    ItemOrPartner,
 };
+
+// The "Kind" of a finding about a partner, where items and partners share a check.
+inline constexpr char16_t kPartnerKind[] = u"Партньор";
+// The evidence kind of one finding: the check's own, or for ItemOrPartner the one its Kind
+// column (`findingKind`) names.
+inline TEvidenceKind EvidenceKindOf(TEvidenceKind checkKind, QStringView findingKind)
+{
+    if (checkKind != TEvidenceKind::ItemOrPartner)
+        return checkKind;
+    return findingKind == QStringView(kPartnerKind) ? TEvidenceKind::Partner : TEvidenceKind::Item;
+}
 
 // The findings statement of a check: a SELECT whose columns carry the aliases of the
 // check's Grid columns, in any order, with no ORDER BY and no paging (TCheckQuery wraps it).

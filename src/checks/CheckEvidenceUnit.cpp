@@ -39,7 +39,8 @@ std::vector<TSource> SourcesOf(TEvidenceKind kind)
     case TEvidenceKind::Sales:
         return {{rkSalesSummary, u"UNP"},  {rkSalesDetail, u"UNP"},  {rkPayments, u"UNP"},
                 {rkReversedSales, u"UNP"}, {rkRevokedSales, u"UNP"}, {rkUsersLog, u"UNP"}};
-    case TEvidenceKind::Item: return {{rkItems, u"ItemCode"}, {rkSalesDetail, u"ItemCode"}};
+    case TEvidenceKind::Item:
+    case TEvidenceKind::ItemOrPartner: return {{rkItems, u"ItemCode"}, {rkSalesDetail, u"ItemCode"}};
     case TEvidenceKind::Partner: return {{rkPartners, u"Bulstat"}};
     case TEvidenceKind::Operator: return {{rkUsers, u"UserID"}, {rkUsersLog, u"UserID"}};
     }
@@ -50,7 +51,8 @@ QString KeyName(TEvidenceKind kind, int count)
 {
     switch (kind) {
     case TEvidenceKind::Sales: return count == 1 ? QStringLiteral("УНП") : QStringLiteral("УНП-та");
-    case TEvidenceKind::Item: return QStringLiteral("Стока");
+    case TEvidenceKind::Item:
+    case TEvidenceKind::ItemOrPartner: return QStringLiteral("Стока");
     case TEvidenceKind::Partner: return QStringLiteral("Клиент / доставчик");
     case TEvidenceKind::Operator: return QStringLiteral("Оператор");
     }

@@ -245,6 +245,10 @@ bool TCheckForm::ShowEvidence()
     // The finding's values the rows behind it are found by, as they are typed.
     std::vector<QVariant> keys;
     QStringList shown;
+    QString findingKind;
+    for (int c = 0; c < FDef.Grid.ColumnCount && c < page->FieldCount(); ++c)
+        if (QStringView(FDef.Grid.Columns[c].Column) == u"Kind")
+            findingKind = page->Fields(c).AsString();
     const QStringList columns = QString::fromUtf16(FDef.EvidenceColumns).split(u',', Qt::SkipEmptyParts);
     for (const QString& alias : columns) {
         for (int c = 0; c < FDef.Grid.ColumnCount && c < page->FieldCount(); ++c) {
@@ -268,7 +272,7 @@ bool TCheckForm::ShowEvidence()
         const int height = FSplitter->height();
         FSplitter->setSizes({height * 55 / 100, height - height * 55 / 100});
     }
-    FEvidence->Load(FDef.Evidence, keys, shown);
+    FEvidence->Load(EvidenceKindOf(FDef.Evidence, findingKind), keys, shown);
     return true;
 }
 

@@ -21,8 +21,16 @@ QString UnpOfForm(const TCheckSql& sql, const QString& column)
     case TFindForm::SqlAnywhereLike:
         break;
     }
-    return column + QStringLiteral(" LIKE '") + QStringLiteral("[0-9A-Z]").repeated(8) + u'-' +
-           QStringLiteral("[0-9]").repeated(4) + u'-' + QStringLiteral("[0-9]").repeated(7) + u'\'';
+    // A database made case-insensitive (SQL Anywhere's default) compares letters so in LIKE
+    // too: each character of the serial is held to the codes of 0-9 and A-Z besides.
+    QString serial;
+    for (int i = 1; i <= 8; ++i)
+        serial += QStringLiteral(" AND (ASCII(SUBSTR(%1, %2, 1)) BETWEEN 48 AND 57 OR ASCII(SUBSTR(%1, %2, 1)) "
+                                 "BETWEEN 65 AND 90)")
+                      .arg(column)
+                      .arg(i);
+    return u'(' + column + QStringLiteral(" LIKE '") + QStringLiteral("[0-9A-Z]").repeated(8) + u'-' +
+           QStringLiteral("[0-9]").repeated(4) + u'-' + QStringLiteral("[0-9]").repeated(7) + u'\'' + serial + u')';
 }
 
 // ---- unp-form ---------------------------------------------------------------------------
@@ -34,8 +42,8 @@ constexpr TReportColumn kUnpFormColumns[] = {
     {u"FiscalDeviceN", u"Номер на ФУ"},
     {u"StoreName", u"Търговски Обект", TColumnRole::Text},
     {u"UserN", u"Код на оператор"},
-    {u"EndDocDate", u"Дата приключване"},
-    {u"EndDocTime", u"Време приключване"},
+    {u"EndDocDate", u"Дата приключване", TColumnRole::Date},
+    {u"EndDocTime", u"Време приключване", TColumnRole::Time},
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 
@@ -251,22 +259,29 @@ QString DocFormSql(const TCheckSql& sql)
 
 // The key columns lead (the group, then the number or range); the device column of the UNP
 // numbering follows them.
-#define GAP_REST                                                                                                       \
-    {u"MissingCount", u"Брой липсващи"}, {u"StoreName", u"Търговски Обект", TColumnRole::Text},                        \
-        {u"PrevUNP", u"УНП преди липсата", TColumnRole::Text}, {u"PrevDate", u"Дата приключване преди липсата"},       \
-        {u"PrevTime", u"Време приключване преди липсата"}, {u"NextUNP", u"УНП след липсата", TColumnRole::Text},       \
-        {u"NextDate", u"Дата приключване след липсата"}, {u"NextTime", u"Време приключване след липсата"},             \
+#define GAP_REST \
+    {u"MissingCount", u"Брой липсващи"}, {u"StoreName", u"Търговски Обект", TColumnRole::Text}, \
+        {u"PrevUNP", u"УНП преди липсата", TColumnRole::Text}, \
+        {u"PrevDate", u"Дата приключване преди липсата", TColumnRole::Date}, \
+        {u"PrevTime", u"Време приключване преди липсата", TColumnRole::Time}, \
+        {u"NextUNP", u"УНП след липсата", TColumnRole::Text}, \
+        {u"NextDate", u"Дата приключване след липсата", TColumnRole::Date}, \
+        {u"NextTime", u"Време приключване след липсата", TColumnRole::Time}, \
         {u"Finding", u"Описание", TColumnRole::Text}
-#define DOUBLE_REST                                                                                                    \
-    {u"Times", u"Брой документи"}, {u"FirstUNP", u"Най-малък УНП", TColumnRole::Text},                                 \
-        {u"LastUNP", u"Най-голям УНП", TColumnRole::Text}, {u"FirstDate", u"Най-ранна дата приключване"},              \
-        {u"LastDate", u"Най-късна дата приключване"}, {u"StoreName", u"Търговски Обект", TColumnRole::Text},           \
+#define DOUBLE_REST \
+    {u"Times", u"Брой документи"}, {u"FirstUNP", u"Най-малък УНП", TColumnRole::Text}, \
+        {u"LastUNP", u"Най-голям УНП", TColumnRole::Text}, \
+        {u"FirstDate", u"Най-ранна дата приключване", TColumnRole::Date}, \
+        {u"LastDate", u"Най-късна дата приключване", TColumnRole::Date}, \
+        {u"StoreName", u"Търговски Обект", TColumnRole::Text}, \
         {u"Finding", u"Описание", TColumnRole::Text}
-#define ORDER_REST                                                                                                     \
-    {u"UNP", u"УНП", TColumnRole::Text}, {u"ClosedDate", u"Дата приключване"}, {u"ClosedTime", u"Време приключване"},  \
-        {u"PrevNum", u"Предходен номер"}, {u"PrevUNP", u"УНП на предходния номер", TColumnRole::Text},                 \
-        {u"PrevDate", u"Дата приключване на предходния номер"},                                                        \
-        {u"PrevTime", u"Време приключване на предходния номер"},                                                       \
+#define ORDER_REST \
+    {u"UNP", u"УНП", TColumnRole::Text}, \
+    {u"ClosedDate", u"Дата приключване", TColumnRole::Date}, \
+    {u"ClosedTime", u"Време приключване", TColumnRole::Time}, \
+        {u"PrevNum", u"Предходен номер"}, {u"PrevUNP", u"УНП на предходния номер", TColumnRole::Text}, \
+        {u"PrevDate", u"Дата приключване на предходния номер", TColumnRole::Date}, \
+        {u"PrevTime", u"Време приключване на предходния номер", TColumnRole::Time}, \
         {u"StoreName", u"Търговски Обект", TColumnRole::Text}, {u"Finding", u"Описание", TColumnRole::Text}
 #define SERIAL {u"Serial", u"Сериен номер на ФУ", TColumnRole::Text}
 #define DEVICE {u"FiscalDeviceN", u"Номер на ФУ"}
@@ -295,8 +310,8 @@ constexpr TReportColumn kDocFormColumns[] = {
     {u"FiscalDeviceN", u"Номер на ФУ"},
     {u"StoreName", u"Търговски Обект", TColumnRole::Text},
     {u"UserN", u"Код на оператор"},
-    {u"EndDocDate", u"Дата приключване"},
-    {u"EndDocTime", u"Време приключване"},
+    {u"EndDocDate", u"Дата приключване", TColumnRole::Date},
+    {u"EndDocTime", u"Време приключване", TColumnRole::Time},
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 

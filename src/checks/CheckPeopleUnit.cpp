@@ -75,13 +75,13 @@ QString OpInactiveSql(const TCheckSql& sql)
 constexpr TReportColumn kOpInactiveColumns[] = {
     {u"Kind", u"Вид", TColumnRole::Text},
     {u"UNP", u"УНП", TColumnRole::Text},
-    {u"ActivityDateTime", u"Дата и час"},
+    {u"ActivityDateTime", u"Дата и час", TColumnRole::DateTime},
     {u"UserN", u"Код на оператор"},
     {u"UserName", u"Име оператор", TColumnRole::Text},
-    {u"WorkDate", u"Дата"},
+    {u"WorkDate", u"Дата", TColumnRole::Date},
     {u"Work", u"Действие / Търговски Обект", TColumnRole::Text},
-    {u"UserCreateDate", u"Дата на добавяне в системата"},
-    {u"UserDeactivatedDate", u"Дата на деактивиране"},
+    {u"UserCreateDate", u"Дата на добавяне в системата", TColumnRole::Date},
+    {u"UserDeactivatedDate", u"Дата на деактивиране", TColumnRole::Date},
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 
@@ -117,9 +117,9 @@ constexpr TReportColumn kItemInactiveColumns[] = {
     {u"DocNomer", u"Номер документ"},
     {u"FiscalDeviceN", u"Номер на ФУ"},
     {u"UserN", u"Код на оператор"},
-    {u"EndDocDate", u"Дата приключване"},
-    {u"ItemCreateDate", u"Дата на добавяне на стоката"},
-    {u"ItemDeactivatedDate", u"Дата на деактивиране"},
+    {u"EndDocDate", u"Дата приключване", TColumnRole::Date},
+    {u"ItemCreateDate", u"Дата на добавяне на стоката", TColumnRole::Date},
+    {u"ItemDeactivatedDate", u"Дата на деактивиране", TColumnRole::Date},
     {u"RowCount", u"Брой редове"},
     {u"CostSum", u"Обща сума – в лв.", TColumnRole::Amount},
     {u"Finding", u"Описание", TColumnRole::Text},
@@ -141,16 +141,16 @@ QString MasterDataChangedSql(const TCheckSql& sql)
                  sql.AndFilters({reinterpret_cast<const char16_t*>(changed.utf16()), u"", u"", u""}));
     };
     return branch(u"Артикул", u"ItemsAudit", u"ItemCode", u"ItemName", u"Item") + QStringLiteral(" UNION ALL ") +
-           branch(u"Партньор", u"PartnersAudit", u"Bulstat", u"PartnerName", u"Partner");
+           branch(kPartnerKind, u"PartnersAudit", u"Bulstat", u"PartnerName", u"Partner");
 }
 
 constexpr TReportColumn kMasterDataChangedColumns[] = {
     {u"Kind", u"Вид", TColumnRole::Text},
     {u"Code", u"Код на стоката / БУЛСТАТ", TColumnRole::Text},
     {u"Name", u"Наименование", TColumnRole::Text},
-    {u"CreateDate", u"Дата на добавяне"},
-    {u"ChangeDate", u"Дата на последна промяна"},
-    {u"DeactivatedDate", u"Дата на деактивиране"},
+    {u"CreateDate", u"Дата на добавяне", TColumnRole::Date},
+    {u"ChangeDate", u"Дата на последна промяна", TColumnRole::Date},
+    {u"DeactivatedDate", u"Дата на деактивиране", TColumnRole::Date},
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 
@@ -173,7 +173,7 @@ constexpr TCheckDef kPeopleChecks[] = {
      u"Артикули и партньори, променени след добавянето им (в периода, когато е зададен).", rfPeriod, 0,
      TReportDef{rkItems, u"check:masterdata-changed", nullptr, kMasterDataChangedColumns,
                 int(std::size(kMasterDataChangedColumns)), u" ORDER BY ChangeDate,Kind,Code,Name,CreateDate"},
-     2, -1, TEvidenceKind::Item, u"Code", &MasterDataChangedSql},
+     2, -1, TEvidenceKind::ItemOrPartner, u"Code", &MasterDataChangedSql},
 };
 
 } // namespace

@@ -129,18 +129,20 @@ QString OutsideHoursSql(const TCheckSql& sql)
 
 // ---- the findings' columns
 
-#define SALE_COLUMNS                                                                                                   \
-    {u"UNP", u"УНП", TColumnRole::Text}, {u"DocNomer", u"Номер документ"},                                             \
-        {u"StoreName", u"Търговски Обект", TColumnRole::Text}, {u"FiscalDeviceN", u"Номер на ФУ"},                     \
-        {u"UserN", u"Код на оператор"}, {u"StartDocDate", u"Дата откриване продажба"},                                 \
-        {u"StartDocTime", u"Време откриване продажба"}, {u"EndDocDate", u"Дата приключване продажба"},                 \
-        {u"EndDocTime", u"Време приключване продажба"}
-#define AMOUNT_AND_FINDING                                                                                             \
+#define SALE_COLUMNS \
+    {u"UNP", u"УНП", TColumnRole::Text}, {u"DocNomer", u"Номер документ"}, \
+        {u"StoreName", u"Търговски Обект", TColumnRole::Text}, {u"FiscalDeviceN", u"Номер на ФУ"}, \
+        {u"UserN", u"Код на оператор"}, \
+        {u"StartDocDate", u"Дата откриване продажба", TColumnRole::Date}, \
+        {u"StartDocTime", u"Време откриване продажба", TColumnRole::Time}, \
+        {u"EndDocDate", u"Дата приключване продажба", TColumnRole::Date}, \
+        {u"EndDocTime", u"Време приключване продажба", TColumnRole::Time}
+#define AMOUNT_AND_FINDING \
     {u"TotalSumWithVAT", u"Дължима сума", TColumnRole::Amount}, {u"Finding", u"Описание", TColumnRole::Text}
 
 constexpr TReportColumn kSaleColumns[] = {SALE_COLUMNS, AMOUNT_AND_FINDING};
 constexpr TReportColumn kLongOpenColumns[] = {SALE_COLUMNS, {u"OpenMinutes", u"Минути отворена"}, AMOUNT_AND_FINDING};
-constexpr TReportColumn kInvoiceColumns[] = {SALE_COLUMNS, {u"InvoiceDate", u"Дата фактура"}, AMOUNT_AND_FINDING};
+constexpr TReportColumn kInvoiceColumns[] = {SALE_COLUMNS, {u"InvoiceDate", u"Дата фактура", TColumnRole::Date}, AMOUNT_AND_FINDING};
 
 #undef SALE_COLUMNS
 #undef AMOUNT_AND_FINDING

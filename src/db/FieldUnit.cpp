@@ -26,6 +26,7 @@ const char* FieldTypeName(TFieldType t)
 
 bool IsNumericFieldType(TFieldType t) { return t >= ftShortint && t <= ftFMTBcd && t != ftBoolean; }
 bool IsTemporalFieldType(TFieldType t) { return t >= ftDate && t <= ftTimeStamp; }
+bool IsTextFieldType(TFieldType t) { return t >= ftString && t <= ftWideMemo; }
 
 namespace {
 

@@ -23,6 +23,7 @@ enum TFieldType : std::uint8_t {
 const char* FieldTypeName(TFieldType t);
 bool IsNumericFieldType(TFieldType t);   // integer, floating-point, currency and decimal kinds
 bool IsTemporalFieldType(TFieldType t);  // date, time, date-time, time-stamp
+bool IsTextFieldType(TFieldType t);      // the character kinds, fixed, varying and long
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 

@@ -149,7 +149,7 @@ void TQuery::ExecuteStatement(TRunResult& run)
     SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(W(FSql)), SQL_NTS);
     if (rc != SQL_NO_DATA)
         OdbcCheck(rc, SQL_HANDLE_STMT, stmt, "SQLExecDirect");
-    DescribeColumns(run, *FConnection, FSql);
+    DescribeColumns(run, *FConnection, FSql, FComputedTypes);
     if (!run.HasResult)
         return;
     // Values that may have to be read again (texts longer than their slot, NULLs hiding a

@@ -41,6 +41,11 @@ public:
     void SetCursorKind(TCursorKind kind);
     TCursorKind CursorKind() const { return FCursorKind; }
     void SetRowArraySize(int rows); // rows per fetched block (default 256)
+    // The type of each result column by position, for values the statement computes whose
+    // type a driver may not know (SQLite reports a computed date as text): such a column
+    // reported as text is read as the engine's text and taken as a value of this type where
+    // it is exactly one. ftUnknown, or no entry, leaves the driver's type. Kept until set again.
+    void SetComputedTypes(std::vector<TFieldType> types) { FComputedTypes = std::move(types); }
 
     // A one-row statement run before the query's own, by the same run and on the same
     // statement handle (a count before its page): Cancel stops it too, and its failure is
@@ -134,6 +139,7 @@ private:
     TCursorKind FCursorKind;
     QString FSql;
     QString FPreludeSql;
+    std::vector<TFieldType> FComputedTypes;
     std::function<void(bool)> FPreludeMode;
     std::function<void(bool)> FRunMode;
     QVariant FPreludeValue;

@@ -161,7 +161,8 @@ int DefaultDisplayWidth(TFieldType t, int size, int scale, int nameLength)
 TRunResult::TRunResult() = default;
 TRunResult::~TRunResult() = default;
 
-void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const QString& sql)
+void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const QString& sql,
+                     const std::vector<TFieldType>& computed)
 {
     SQLHSTMT stmt = run.Stmt.get();
     SQLSMALLINT count = 0;
@@ -223,8 +224,16 @@ void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const Q
         }
         }
     }
+    for (size_t i = 0; i < run.Columns.size() && i < computed.size(); ++i) {
+        TColumn& col = run.Columns[i];
+        if (IsTemporalFieldType(computed[i]) && IsTextFieldType(col.Type)) {
+            col.Type = computed[i];
+            col.ComputedTemporal = true;
+        }
+    }
     for (TColumn& col : run.Columns) {
-        if (IsTemporalFieldType(col.Type) && (connection.TemporalAsText() || connection.TypedAsText())) {
+        if (IsTemporalFieldType(col.Type) &&
+            (col.ComputedTemporal || connection.TemporalAsText() || connection.TypedAsText())) {
             col.CType = SQL_C_CHAR;
             col.ElemSize = 48; // "yyyy-MM-dd hh:mm:ss.ffffff+zz:zz BC" and room to spare
             col.TemporalText = true;
@@ -234,9 +243,9 @@ void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const Q
             col.ElemSize = 40; // "-1.7976931348623157e+308"; a longer stored text is read again
             col.NumberText = true;
         }
-        col.TemporalChecked = col.TemporalText && !connection.TypedAsText();
+        col.TemporalChecked = col.TemporalText && !connection.TypedAsText() && !col.ComputedTemporal;
         // Whatever a typed value's text is, it is read whole like any text.
-        if (connection.TypedAsText() && (col.TemporalText || col.NumberText))
+        if ((connection.TypedAsText() || col.ComputedTemporal) && (col.TemporalText || col.NumberText))
             col.Text = true;
         col.NullChecked = connection.CheckTypedNulls() && !col.Text;
     }

@@ -47,6 +47,7 @@ struct TColumn {
     size_t IndOffset = 0; // of the length/indicator within a row
     bool Text = false;    // variable-length: may be longer than its slot
     bool TemporalText = false; // a date or time read as the engine's text (SQL_C_CHAR)
+    bool ComputedTemporal = false; // a text column the statement's owner knows to hold dates or times
     bool NumberText = false;   // a number or boolean read as the engine's text (SQL_C_CHAR)
     bool TemporalChecked = false; // such a text the driver may have made up is checked (psqlODBC)
     bool NullChecked = false;  // a NULL is read again as text: the driver may hide a value so
@@ -116,7 +117,10 @@ struct TRunResult {
 };
 
 // The columns of the statement's result: names, field types, value slots and row layout.
-void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const QString& sql);
+// `computed` gives, by position, the type of a computed column the driver reports as text
+// (TQuery::SetComputedTypes).
+void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const QString& sql,
+                     const std::vector<TFieldType>& computed = {});
 // Fills `block` with the next rows, the texts too long for their slot into `overflow`.
 // Returns false when no row was left.
 bool FetchBlock(TRunResult& run, TBlock& block, TOverflowMap& overflow);

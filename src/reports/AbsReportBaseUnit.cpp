@@ -400,6 +400,7 @@ void TAbsReportBaseForm::RunReportQuery()
     QString reportSql, recCountSql;
     FillReportQuery(reportSql, recCountSql);
     page.SetSQL(reportSql);
+    page.SetComputedTypes(ComputedColumnTypes(GridDef()));
     // The count runs first on the page's own worker: the window never waits for either.
     // Both run plainly: a page is read whole anyway, and a server cursor would be planned
     // for its first rows (no parallel workers, an index walked to a deep OFFSET).

@@ -236,6 +236,20 @@ const TReportDef& ReportDef(TReportKind kind)
     return kReports[kind];
 }
 
+std::vector<TFieldType> ComputedColumnTypes(const TReportDef& def)
+{
+    std::vector<TFieldType> types(size_t(def.ColumnCount), ftUnknown);
+    for (int i = 0; i < def.ColumnCount; ++i) {
+        switch (def.Columns[i].Role) {
+        case TColumnRole::Date: types[size_t(i)] = ftDate; break;
+        case TColumnRole::Time: types[size_t(i)] = ftTime; break;
+        case TColumnRole::DateTime: types[size_t(i)] = ftDateTime; break;
+        default: break;
+        }
+    }
+    return types;
+}
+
 // ---- TRepository -----------------------------------------------------------------------
 
 TRepository::TRepository(TDbType dialect) : FDialect(dialect), FEngine(FindDbEngine(dialect))

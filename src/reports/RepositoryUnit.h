@@ -4,12 +4,14 @@
 // the statement of the sums of its amount columns. The report catalogue (view, captioned
 // columns and ordering of every report) lives here too.
 
+#include "db/FieldUnit.h"
 #include "db/SqlDbModelUnit.h"
 
 #include <QDate>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct TDbEngine;
 class TSqlDataManager;
@@ -54,8 +56,10 @@ enum TReportKind : std::uint8_t {
 inline constexpr int ReportKindCount = 12;
 
 // What a shown column holds, for the work done on columns of a kind: the text columns are
-// searched, the amounts (money) are summed.
-enum class TColumnRole : std::uint8_t { Other, Text, Amount };
+// searched, the amounts (money) are summed. Date, Time and DateTime mark a value the
+// statement computes (MIN, LEAD, CASE of a date): a driver that cannot know its type
+// (SQLite reports text) has it read as the engine's text and shown as that type.
+enum class TColumnRole : std::uint8_t { Other, Text, Amount, Date, Time, DateTime };
 
 // One shown column: the view's column, the caption it is selected under and its role.
 struct TReportColumn {
@@ -76,6 +80,9 @@ struct TReportDef {
 
 // The catalogue entry of one report; every kind has one.
 const TReportDef& ReportDef(TReportKind kind);
+// The types of the columns marked Date, Time or DateTime, by position (ftUnknown for the
+// others), for TQuery::SetComputedTypes.
+std::vector<TFieldType> ComputedColumnTypes(const TReportDef& def);
 
 class TRepository {
 public:
