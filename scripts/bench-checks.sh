@@ -8,12 +8,14 @@
 #
 #   scripts/bench-checks.sh [--sales N] [--runs R] [--repeat P] [--ini FILE] [--no-setup]
 #                           [--engines sqlite,pg] [--raw FILE] [--idle-wait S]
+#                           [--statements REGEX]
 #
 # The options, the rounds and the client's timing are those of scripts/bench-grid.sh.
 # Statements (bench_checks --print-sql lists them), three a check on the whole data with the
 # default parameters: KEY.overview (the overview's count and amount), KEY.count and KEY.page
 # (the count and first page of 500 findings its window runs). A second table adds up each
 # part over all the checks: "overview" is the whole overview's time, program against client.
+# --statements REGEX keeps the statements whose names match (grep -E), e.g. '\.overview$'.
 #
 # Builds Release into build-release/ (BUILD_DIR to change; JOBS=N for a parallel build).
 set -euo pipefail

@@ -25,6 +25,7 @@ statement_bench_main() {
   PG_PASSWORD=${PG_PASSWORD:-sql}
   SQLITE_DSN=${SQLITE_DSN:-AuditDemo}
   PG_DSN=${PG_DSN:-AuditDemoPg}
+  ONLY=""
 
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -36,6 +37,7 @@ statement_bench_main() {
       --engines) ENGINES=$2; shift 2 ;;
       --raw) RAW=$2; shift 2 ;;
       --idle-wait) IDLE_WAIT=$2; shift 2 ;;
+      --statements) ONLY=$2; shift 2 ;;
       -h|--help) sed -n '2,/^set -euo/p' "$script" | grep '^#' | cut -c3-; exit 0 ;;
       *) echo "unknown option: $1" >&2; exit 1 ;;
     esac
@@ -118,7 +120,7 @@ statement_bench_main() {
   for e in ${ENGINES//,/ }; do
     args=ENGINE_ARGS_$e[@]
     "$PROGRAM" "${!args}" --print-sql >"$TMP/$e-sql.tsv"
-    mapfile -t STATEMENTS < <(cut -f2 "$TMP/$e-sql.tsv")
+    mapfile -t STATEMENTS < <(cut -f2 "$TMP/$e-sql.tsv" | grep -E -- "${ONLY:-.}")
     for s in "${STATEMENTS[@]}"; do
       client_script "$e" "$(awk -F'\t' -v s="$s" '$2 == s { print $3 }' "$TMP/$e-sql.tsv")" "$REPEAT" >"$TMP/$e-$s.sql"
       echo "# $e $s: $(awk -F'\t' -v s="$s" '$2 == s { print $3 }' "$TMP/$e-sql.tsv" | cut -c1-220)…" >>"$TMP/meta"
@@ -140,7 +142,7 @@ statement_bench_main() {
   echo "# rounds begun on a busy machine (other work over 15 % of the CPUs): $BUSY_ROUNDS of $TOTAL_ROUNDS" >>"$TMP/meta"
 
   cat "$TMP/meta"
-  echo "# command: scripts/$(basename "$script") --sales $SALES --runs $RUNS --repeat $REPEAT"
+  echo "# command: scripts/$(basename "$script") --sales $SALES --runs $RUNS --repeat $REPEAT${ONLY:+ --statements '$ONLY'}"
   echo "# raw figures: $RAW"
   echo
   # Medians over the rounds; the ratio of the medians.

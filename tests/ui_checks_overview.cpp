@@ -4,6 +4,7 @@
 #include "CheckWindowFixture.h"
 #include "app/ribbon/RibbonKeyTips.h"
 #include "app/ribbon/RibbonLook.h"
+#include "app/ribbon/RibbonWidgets.h"
 #include "checks/CheckCommandsUnit.h"
 
 #include <QAbstractButton>
@@ -138,6 +139,21 @@ TEST_F(CheckWindow, TheChecksTabHasKeyTipsAndCollapsesInANarrowWindow)
         letters.insert(letter);
     EXPECT_EQ(letters.size(), commands.size());
     Shot(*ribbon, "ribbon-checks-1280.png");
+    // Too narrow for all: the groups of most checks give way, as many as fit stay open.
+    qsizetype mostOpen = 0, fewestCollapsed = CheckList().size(), open = 0;
+    for (const TCheckCommandGroup& g : CheckCommandGroups()) {
+        const auto* group = ribbon->findChild<TRibbonGroup*>(g.Group.Name);
+        ASSERT_TRUE(group);
+        if (g.Group.Id == CmdChecksOverviewGroup) {
+            EXPECT_FALSE(group->Collapsed());
+            continue;
+        }
+        open += group->Collapsed() ? 0 : 1;
+        (group->Collapsed() ? fewestCollapsed : mostOpen) =
+            group->Collapsed() ? std::min(fewestCollapsed, g.Commands.size()) : std::max(mostOpen, g.Commands.size());
+    }
+    EXPECT_GE(open, 2);
+    EXPECT_LE(mostOpen, fewestCollapsed);
     // The overview by its letter.
     TypeKey(commands.at(QStringLiteral("CmdChecksOverview")));
     EXPECT_TRUE(PumpUntil([&] {

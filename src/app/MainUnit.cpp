@@ -143,7 +143,7 @@ void AddChecksTab(TUIRibbon& ribbon)
     };
     TUIRibbonAddedTab tab{added(ChecksTabCommand()), {}};
     for (const TCheckCommandGroup& group : CheckCommandGroups()) {
-        TUIRibbonAddedGroup g{added(group.Group), {}};
+        TUIRibbonAddedGroup g{added(group.Group), {}, group.CollapseOrder};
         for (const TCheckCommand& c : group.Commands)
             g.Buttons.append(added(c));
         tab.Groups.append(g);

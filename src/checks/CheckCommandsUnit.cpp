@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -64,6 +65,17 @@ QList<TCheckCommandGroup> CheckCommandGroups()
         if (!g.Commands.isEmpty())
             groups.append(g);
     }
+    // In a narrow window the groups of more checks collapse first (of two alike the right
+    // one), so that as many groups as fit stay open; the overview's stays open longest.
+    QList<qsizetype> bySize;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        bySize.append(i);
+    std::stable_sort(bySize.begin(), bySize.end(), [&groups](qsizetype a, qsizetype b) {
+        return groups[a].Commands.size() != groups[b].Commands.size() ? groups[a].Commands.size() > groups[b].Commands.size()
+                                                                      : a > b;
+    });
+    for (qsizetype k = 0; k < bySize.size(); ++k)
+        groups[bySize[k]].CollapseOrder = int(k) + 1;
     return groups;
 }
 

@@ -40,6 +40,7 @@ struct TCheckCommand {
 struct TCheckCommandGroup {
     TCheckCommand Group;
     QList<TCheckCommand> Commands;
+    int CollapseOrder = 0; // in a narrow window: TRibbonGroup::SetCollapseOrder
 };
 
 TCheckCommand ChecksTabCommand();

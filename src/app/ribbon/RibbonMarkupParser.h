@@ -17,6 +17,7 @@ struct TMarkupCommand {
 struct TMarkupGroup {
     QString Command;
     QStringList Buttons;
+    int CollapseOrder = 0; // TRibbonGroup::SetCollapseOrder
 };
 
 struct TMarkupTab {

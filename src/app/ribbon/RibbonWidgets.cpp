@@ -12,6 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include <algorithm>
 
@@ -281,14 +286,22 @@ void TRibbonBand::FitPage(QWidget* page)
     int needed = margins.left() + margins.right();
     for (const TRibbonGroup* group : groups)
         needed += group->WidthWhen(false);
-    // Collapse from the right until the page fits or every group is collapsed.
-    qsizetype expanded = groups.size();
-    while (expanded > 0 && needed > width()) {
-        --expanded;
-        needed += groups[expanded]->WidthWhen(true) - groups[expanded]->WidthWhen(false);
+    // Collapse the groups in their order until the page fits or every group is collapsed:
+    // those given an order first, then the others from the right.
+    std::vector<qsizetype> order(size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto rank = [&groups](qsizetype i) {
+        const int o = groups[i]->CollapseOrder();
+        return std::pair(o > 0 ? o : std::numeric_limits<int>::max(), -i);
+    };
+    std::sort(order.begin(), order.end(), [&rank](qsizetype a, qsizetype b) { return rank(a) < rank(b); });
+    std::vector<bool> collapse(size_t(groups.size()), false);
+    for (size_t k = 0; k < order.size() && needed > width(); ++k) {
+        collapse[size_t(order[k])] = true;
+        needed += groups[order[k]]->WidthWhen(true) - groups[order[k]]->WidthWhen(false);
     }
     for (qsizetype i = 0; i < groups.size(); ++i)
-        groups[i]->SetCollapsed(i >= expanded);
+        groups[i]->SetCollapsed(collapse[size_t(i)]);
     page->setGeometry(0, 0, std::max(width(), needed), height() - 1);
 }
 

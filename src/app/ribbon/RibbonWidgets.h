@@ -87,6 +87,10 @@ public:
     void SetCollapsed(bool value);
     // The width the group takes expanded or collapsed.
     int WidthWhen(bool collapsed) const;
+    // When a page too narrow collapses it: the groups with an order collapse first, 1 before
+    // 2; then those without one (0), from the right.
+    int CollapseOrder() const { return FCollapseOrder; }
+    void SetCollapseOrder(int order) { FCollapseOrder = order; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -97,6 +101,7 @@ private:
     TRibbonGroupButton* FDropDown;
     QList<TRibbonLargeButton*> FButtonList;
     bool FCollapsed = false;
+    int FCollapseOrder = 0;
 };
 
 // The band under the tab row: a page of groups per tab, the current one shown. In a

@@ -152,7 +152,7 @@ void TUIRibbon::BuildFromMarkup(const QByteArray& data)
             TMarkupTab markupTab{tab.Tab.Name, {}};
             for (const TUIRibbonAddedGroup& group : tab.Groups) {
                 declare(group.Group);
-                TMarkupGroup markupGroup{group.Group.Name, {}};
+                TMarkupGroup markupGroup{group.Group.Name, {}, group.CollapseOrder};
                 for (const TUIRibbonAddedCommand& button : group.Buttons) {
                     declare(button);
                     markupGroup.Buttons.append(button.Name);
@@ -283,6 +283,7 @@ void TUIRibbon::BuildFromMarkup(const QByteArray& data)
         pageLayout->setSpacing(0);
         for (const TMarkupGroup& g : tab.Groups) {
             auto* group = new TRibbonGroup(find(g.Command), page);
+            group->SetCollapseOrder(g.CollapseOrder);
             for (const QString& name : g.Buttons) {
                 auto* button = new TRibbonLargeButton(action(name), group);
                 connect(button, &QAbstractButton::clicked, this, [this, button] { ExecuteFromUi(button->Command()); });

@@ -109,6 +109,7 @@ struct TUIRibbonAddedCommand {
 struct TUIRibbonAddedGroup {
     TUIRibbonAddedCommand Group;
     QList<TUIRibbonAddedCommand> Buttons;
+    int CollapseOrder = 0; // TRibbonGroup::SetCollapseOrder
 };
 struct TUIRibbonAddedTab {
     TUIRibbonAddedCommand Tab;
