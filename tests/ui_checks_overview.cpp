@@ -290,8 +290,8 @@ TEST_F(CheckWindow, TheOverviewRunCanBeGivenUp)
     EXPECT_TRUE(PumpUntil([&] { return overview->RunButton->isEnabled(); }));
 }
 
-// A line opens its check with the overview's filters, and runs it.
-TEST_F(CheckWindow, AnOverviewLineOpensItsCheckWithTheSameFilters)
+// A line opens its check with the overview's filters and parameters, and runs it.
+TEST_F(CheckWindow, AnOverviewLineOpensItsCheckWithTheSameFiltersAndParameters)
 {
     QTemporaryDir dir;
     const std::unique_ptr<TMainForm> main = MainOnDemo(dir);
@@ -302,10 +302,26 @@ TEST_F(CheckWindow, AnOverviewLineOpensItsCheckWithTheSameFilters)
     overview->ToDateField->setDate(QDate(2025, 2, 28));
     overview->StoreLookup->setCurrentIndex(2);
     overview->UserLookup->setCurrentIndex(1);
+    // A tolerance that is no amount: nothing runs, the field says why.
+    overview->ParamsPanel->ToleranceField->setText(QStringLiteral("много"));
+    overview->Run();
+    EXPECT_FALSE(overview->Running());
+    EXPECT_TRUE(overview->ParamsPanel->ToleranceField->property("refused").toBool());
+    EXPECT_EQ(overview->Lines()[0].State, TCheckOverviewForm::TLine::TState::NotRun);
+    overview->ParamsPanel->ToleranceField->setText(QStringLiteral("0,50"));
+    overview->ParamsPanel->MinutesField->setValue(5);
     overview->Run();
     ASSERT_TRUE(PumpUntil([&] { return !overview->Running(); }));
     const TReportFilters ran = overview->RunFilters();
     ASSERT_NE(ran.StoreN, 0);
+    EXPECT_EQ(overview->RunParams().ToleranceCents, 50);
+    EXPECT_EQ(overview->RunParams().OpenMinutes, 5);
+    EXPECT_FALSE(overview->ParamsPanel->ToleranceField->property("refused").toBool());
+    // Without opening hours the check of them says it had none to go by.
+    const TCheckOverviewForm::TLine& hours =
+        overview->Lines()[size_t(LineOf(*overview, *FindCheckByKey(u"time-outside-hours")))];
+    EXPECT_EQ(hours.Note, QStringLiteral("Работното време не е зададено"));
+    Shot(*overview, "overview-params.png");
     // A check with every filter.
     const int at = LineOf(*overview, *FindCheckByKey(u"time-long-open"));
     overview->Table->setCurrentIndex(overview->Model->index(at, TCheckOverviewForm::colTitle));
@@ -319,7 +335,14 @@ TEST_F(CheckWindow, AnOverviewLineOpensItsCheckWithTheSameFilters)
     EXPECT_EQ(form->CurrentFilters().ToDate, ran.ToDate);
     EXPECT_EQ(form->CurrentFilters().StoreN, ran.StoreN);
     EXPECT_EQ(form->CurrentFilters().UserN, ran.UserN);
+    EXPECT_EQ(form->Params().OpenMinutes, 5);
+    EXPECT_EQ(form->ParamsPanel()->MinutesField->value(), 5);
     EXPECT_EQ(form->CurrentRecCount(), overview->Lines()[size_t(at)].Count);
+    // The next overview on the data source opens with the parameters of this run.
+    auto again = OpenOverview(dbPostgres, kPostgresDsn);
+    EXPECT_EQ(again->ParamsPanel->ToleranceField->text(), QStringLiteral("0,50"));
+    EXPECT_EQ(again->ParamsPanel->MinutesField->value(), 5);
+    EXPECT_EQ(again->RunParams().OpenMinutes, 5);
     main->CloseAllReports();
 }
 

@@ -115,7 +115,7 @@ QWidget* TCheckCommands::AddWindow(QWidget* form)
     return form;
 }
 
-TCheckForm* TCheckCommands::OpenCheck(const TCheckDef& def, const TReportFilters* filters)
+TCheckForm* TCheckCommands::OpenCheck(const TCheckDef& def, const TReportFilters* filters, const TCheckParams* params)
 {
     for (QMdiSubWindow* child : FArea->subWindowList()) {
         auto* open = dynamic_cast<TCheckForm*>(child->widget());
@@ -123,6 +123,8 @@ TCheckForm* TCheckCommands::OpenCheck(const TCheckDef& def, const TReportFilters
             FArea->setActiveSubWindow(child);
             if (filters && open->ReportButton->isEnabled()) {
                 open->SetFilterFields(*filters);
+                if (params)
+                    open->SetParams(*params);
                 open->ReportButtonClick();
             }
             return open;
@@ -136,6 +138,8 @@ TCheckForm* TCheckCommands::OpenCheck(const TCheckDef& def, const TReportFilters
                                                : std::make_unique<TCheckForm>(FArea, dbModel, repository, def);
     TCheckForm* check = form.get();
     AddWindow(form.release());
+    if (params)
+        check->SetParams(*params);
     if (filters)
         check->ReportButtonClick();
     return check;
@@ -154,7 +158,9 @@ TCheckOverviewForm* TCheckCommands::OpenOverview()
         return nullptr;
     auto form = std::make_unique<TCheckOverviewForm>(FArea, dbModel, repository);
     TCheckOverviewForm* overview = form.get();
-    overview->OnOpenCheck = [this](const TCheckDef& def, const TReportFilters& filters) { OpenCheck(def, &filters); };
+    overview->OnOpenCheck = [this](const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params) {
+        OpenCheck(def, &filters, &params);
+    };
     AddWindow(form.release());
     return overview;
 }

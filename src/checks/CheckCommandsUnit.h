@@ -60,9 +60,10 @@ public:
 
     // Runs a command of the tab: false for a command that is none of its.
     bool Execute(int commandId);
-    // The check's window, activated when it is open, else made; with `filters` it takes
-    // them and runs. A failure to connect raises before any window is shown.
-    TCheckForm* OpenCheck(const TCheckDef& def, const TReportFilters* filters = nullptr);
+    // The check's window, activated when it is open, else made; with `filters` (and
+    // `params`) it takes them and runs. A failure to connect raises before any window is shown.
+    TCheckForm* OpenCheck(const TCheckDef& def, const TReportFilters* filters = nullptr,
+                          const TCheckParams* params = nullptr);
     TCheckOverviewForm* OpenOverview();
 
 private:

@@ -77,26 +77,15 @@ void TCheckForm::BuildParamsPanel()
     for (QWidget* field : FParamsPanel->Fields())
         AddFilterField(field);
     if (FDef.Params & cpReversalActivities)
-        LoadActivityNames();
+        LoadActivityNames(*FParamsPanel, *FSqlManager);
     FParamsPanel->Show(FParams);
 }
 
-void TCheckForm::LoadActivityNames()
+void TCheckForm::SetParams(const TCheckParams& params)
 {
-    // On the window's connection, as the filter lookups are filled; a view that cannot be
-    // read leaves the chosen names alone in the list.
-    TQuery names(&FSqlManager->Connection(), ckStatic);
-    names.SetSQL(QStringLiteral("SELECT DISTINCT OperationName FROM OperationsAudit WHERE OperationName IS NOT NULL"));
-    QStringList list;
-    try {
-        TSqlDataManager::OpenQueryClean(names);
-        for (names.First(); !names.Eof(); names.Next())
-            list << names.Fields(0).AsString();
-    } catch (const Exception&) {
-        list.clear();
-    }
-    list.sort(Qt::CaseInsensitive);
-    FParamsPanel->SetActivityNames(list);
+    FParams = params;
+    if (FParamsPanel)
+        FParamsPanel->Show(FParams);
 }
 
 bool TCheckForm::CommitRunExtra()

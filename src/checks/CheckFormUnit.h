@@ -27,6 +27,8 @@ public:
     const TCheckDef& Def() const { return FDef; }
     // The parameters of the latest run (before one: those the window opened with).
     const TCheckParams& Params() const { return FParams; }
+    // The fields show `params` (those the check takes), for the next run.
+    void SetParams(const TCheckParams& params);
     TCheckParamsPanel* ParamsPanel() const { return FParamsPanel; }
     TCheckEvidencePanel* Evidence() const { return FEvidence; }
     // Puts the period, store, device and operator of `filters` into the filter fields (those
@@ -61,7 +63,6 @@ protected:
 private:
     void BuildParamsPanel();
     void BuildEvidence();
-    void LoadActivityNames();
 
     const TCheckDef& FDef;
     TCheckParams FParams;

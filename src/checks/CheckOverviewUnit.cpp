@@ -2,6 +2,7 @@
 #include "CheckOverviewUnit.h"
 
 #include "CheckFormUnit.h"
+#include "CheckParamsPanelUnit.h"
 #include "CheckQueryUnit.h"
 #include "common/MessageBoxUnit.h"
 #include "db/Exception.h"
@@ -83,8 +84,12 @@ TCheckOverviewForm::TCheckOverviewForm(QWidget* AOwner, const TSqlDBModel* aDBMo
     FQuery.OnOpenError = [this](const QString& message) { CheckFailed(message); };
     for (const TCheckDef& def : CheckList())
         FLines.push_back(TLine{&def});
+    if (FDbModel && !FDbModel->DSN.isEmpty())
+        FRunParams = TCheckForm::ParamsFromJson(TReportMemory::RecallExtra(FDbModel->DSN, MemoryDef()));
     BuildWidgets();
     FillLookups();
+    LoadActivityNames(*ParamsPanel, *FSqlManager);
+    ParamsPanel->Show(FRunParams);
     for (int i = 0; i < int(FLines.size()); ++i)
         ShowLine(i);
     FitColumns();
@@ -189,7 +194,29 @@ void TCheckOverviewForm::BuildWidgets()
     Table->setColumnWidth(colAmount, 110);
     Table->setColumnWidth(colNote, 240);
     Table->installEventFilter(this);
-    root->addWidget(Table, 1);
+    // The parameters, as a check window has them beside its filters, on the table's left.
+    TCheckParamSet all = 0;
+    for (const TCheckDef& def : CheckList())
+        all |= def.Params;
+    auto* body = new QHBoxLayout;
+    body->setSpacing(6);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(0);
+    auto* heading = new QLabel(QStringLiteral("Параметри на проверките"), this);
+    heading->setObjectName(QStringLiteral("ParamsHeading"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    side->addWidget(heading);
+    ParamsPanel = new TCheckParamsPanel(all, nullptr, this);
+    ParamsPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* field : ParamsPanel->Fields())
+        field->installEventFilter(this);
+    side->addWidget(ParamsPanel);
+    side->addStretch(1);
+    body->addLayout(side);
+    body->addWidget(Table, 1);
+    root->addLayout(body, 1);
 
     QObject::connect(RunButton, &QPushButton::clicked, this, [this] { Run(); });
     QObject::connect(CancelButton, &QPushButton::clicked, this, [this] { CancelRun(); });
@@ -232,6 +259,7 @@ TReportFilters TCheckOverviewForm::RunFilters() const { return FHasRun ? FRunFil
 void TCheckOverviewForm::SetIdle(bool idle)
 {
     RunButton->setEnabled(idle);
+    ParamsPanel->setEnabled(idle);
     CancelButton->setEnabled(!idle && FCurrent >= 0);
     FEsc->setEnabled(!idle && FCurrent >= 0);
 }
@@ -245,8 +273,18 @@ void TCheckOverviewForm::Run()
             field->setFocus();
             return;
         }
+    const std::optional<TCheckParams> params = ParamsPanel->Read(FRunParams);
+    if (!params)
+        return; // the field that holds no such value is shown, with the focus on it
+    FRunParams = *params;
     FRunFilters = FieldFilters();
     FHasRun = true;
+    if (FDbModel && !FDbModel->DSN.isEmpty()) {
+        TCheckParamSet all = 0;
+        for (const TCheckDef& def : CheckList())
+            all |= def.Params;
+        TReportMemory::Remember(FDbModel->DSN, MemoryDef(), FRunFilters, TCheckForm::ParamsJson(FRunParams, all));
+    }
     for (TLine& line : FLines)
         line = TLine{line.Def};
     for (int i = 0; i < int(FLines.size()); ++i)
@@ -273,20 +311,18 @@ void TCheckOverviewForm::StartCheck(int index)
     TLine& line = FLines[size_t(index)];
     line.State = TLine::TState::Running;
     line.Note = FiltersLeftOut(*line.Def, FRunFilters);
+    if ((line.Def->Params & cpOpeningHours) && !FRunParams.HasOpeningHours())
+        line.Note = QStringLiteral("Работното време не е зададено");
     ShowLine(index);
     ProgressLabel->setText(QStringLiteral("Проверка %1 от %2: %3")
                                .arg(index + 1)
                                .arg(FLines.size())
                                .arg(QString::fromUtf16(line.Def->Title)));
     ProgressBar->setValue(index);
-    const TCheckParams params =
-        FDbModel && !FDbModel->DSN.isEmpty()
-            ? TCheckForm::ParamsFromJson(TReportMemory::RecallExtra(FDbModel->DSN, line.Def->Grid))
-            : TCheckParams{};
     try {
         FQuery.Close();
         FQuery.SetSQL(TCheckQuery(*FRepository, QDate::currentDate())
-                          .OverviewSql(*line.Def, FiltersFor(*line.Def, FRunFilters), params));
+                          .OverviewSql(*line.Def, FiltersFor(*line.Def, FRunFilters), FRunParams));
         FQuery.SetRunMode(FSqlManager->QuickSelectSwitch());
         FQuery.OpenAsync();
     } catch (const Exception& e) {
@@ -451,12 +487,18 @@ void TCheckOverviewForm::ShowLine(int index)
     }
 }
 
+const TReportDef& TCheckOverviewForm::MemoryDef()
+{
+    static const TReportDef def{rkSalesSummary, u"check:overview", nullptr, nullptr, 0, u""};
+    return def;
+}
+
 void TCheckOverviewForm::OpenLine(int row)
 {
     if (row < 0 || row >= int(FLines.size()) || !OnOpenCheck)
         return;
     try {
-        OnOpenCheck(*FLines[size_t(row)].Def, RunFilters());
+        OnOpenCheck(*FLines[size_t(row)].Def, RunFilters(), FRunParams);
     } catch (const Exception& e) {
         ShowErrorBox(e.Message());
     }

@@ -1,7 +1,7 @@
 #pragma once
-// TCheckOverviewForm: every audit check run once for the same period, store, fiscal device and
-// operator, one after another in the background in one read transaction, with the number
-// of findings of each and the amount they involve; a line opens its check's window.
+// TCheckOverviewForm: every audit check run once for the same period, store, fiscal device,
+// operator and parameters, one after another in the background in one read transaction, with
+// the number of findings of each and the amount they involve; a line opens its check's window.
 
 #include "CheckCatalogueUnit.h"
 #include "db/QueryUnit.h"
@@ -23,6 +23,7 @@ class QStandardItemModel;
 class QTableView;
 class QTimer;
 class TDateField;
+class TCheckParamsPanel;
 class TSqlDataManager;
 
 class TCheckOverviewForm : public QWidget {
@@ -42,9 +43,14 @@ public:
     bool Running() const { return FCurrent >= 0; }
     // The filters of the latest run (before one: those of the fields).
     TReportFilters RunFilters() const;
-    // Opens the check of line `row` with the run's filters (OnOpenCheck).
+    // The parameters of the latest run (before one: those the window opened with, the last
+    // run's on the data source).
+    const TCheckParams& RunParams() const { return FRunParams; }
+    // Opens the check of line `row` with the run's filters and parameters (OnOpenCheck).
     void OpenLine(int row);
-    std::function<void(const TCheckDef& def, const TReportFilters& filters)> OnOpenCheck;
+    std::function<void(const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params)> OnOpenCheck;
+    // Where the overview's last run is kept, beside the windows' (its parameters).
+    static const TReportDef& MemoryDef();
 
     // One line's outcome.
     struct TLine {
@@ -67,6 +73,8 @@ public:
     QProgressBar* ProgressBar = nullptr;
     QTableView* Table = nullptr;
     QStandardItemModel* Model = nullptr;
+    // The fields of every parameter a check takes, beside the table.
+    TCheckParamsPanel* ParamsPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -91,6 +99,7 @@ private:
     std::unique_ptr<TSqlDataManager> FSqlManager;
     std::vector<TLine> FLines;
     TReportFilters FRunFilters;
+    TCheckParams FRunParams;
     bool FHasRun = false;
     int FCurrent = -1;
     bool FTransaction = false;

@@ -1,6 +1,10 @@
 // The parameter fields of a check window (see CheckParamsPanelUnit.h).
 #include "CheckParamsPanelUnit.h"
 
+#include "db/Exception.h"
+#include "db/QueryUnit.h"
+#include "db/SqlDataManagerUnit.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +163,7 @@ std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
             return std::nullopt;
         }
         params.ToleranceCents = *cents;
+        SetToleranceRefused(false);
     }
     if (MinutesField) {
         MinutesField->interpretText();
@@ -197,4 +202,22 @@ void TCheckParamsPanel::SetToleranceRefused(bool refused)
     ToleranceField->setToolTip(
         refused ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.").arg(ToleranceField->text())
                 : QString());
+}
+
+void LoadActivityNames(TCheckParamsPanel& panel, TSqlDataManager& manager)
+{
+    if (!panel.ActivitiesList)
+        return;
+    TQuery names(&manager.Connection(), ckStatic);
+    names.SetSQL(QStringLiteral("SELECT DISTINCT OperationName FROM OperationsAudit WHERE OperationName IS NOT NULL"));
+    QStringList list;
+    try {
+        TSqlDataManager::OpenQueryClean(names);
+        for (names.First(); !names.Eof(); names.Next())
+            list << names.Fields(0).AsString();
+    } catch (const Exception&) {
+        list.clear();
+    }
+    list.sort(Qt::CaseInsensitive);
+    panel.SetActivityNames(list);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QCheckBox;
+class TSqlDataManager;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -46,3 +47,8 @@ private:
 
     TCheckParamSet FWhich;
 };
+
+// Fills the panel's list of activity types from the log's (OperationsAudit) on the connection
+// of `manager`, as the filter lookups are filled; a view that cannot be read leaves the chosen
+// names alone in the list.
+void LoadActivityNames(TCheckParamsPanel& panel, TSqlDataManager& manager);
