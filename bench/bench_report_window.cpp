@@ -32,6 +32,7 @@
 // unless QT_QPA_PLATFORM says otherwise. Exit code 2: the window failed or showed an error.
 
 #include "BenchSupport.h"
+#include "WindowBenchSupport.h"
 #include "db/Exception.h"
 #include "export/ExportExcelUnit.h"
 #include "export/ExportUnit.h"
@@ -94,42 +95,6 @@ protected:
             Painted = true;
         return QObject::eventFilter(watched, event);
     }
-};
-
-// The longest time the window's thread goes without handling events: a timer asked to
-// run every millisecond notes the longest gap between two of its runs (the click's own
-// call counts from the moment it is made).
-class TStallProbe : public QObject {
-public:
-    TStallProbe()
-    {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        FTimer.setInterval(1);
-        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Note(); });
-        FTimer.start();
-    }
-    void Restart()
-    {
-        FLast = Now();
-        FLongest = 0;
-    }
-    double Longest()
-    {
-        Note();
-        return FLongest;
-    }
-
-private:
-    void Note()
-    {
-        const double now = Now();
-        FLongest = std::max(FLongest, now - FLast);
-        FLast = now;
-    }
-
-    QTimer FTimer;
-    double FLast = 0;
-    double FLongest = 0;
 };
 
 struct TClickTimes {

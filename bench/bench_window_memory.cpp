@@ -17,6 +17,7 @@
 // (mallinfo2().uordblks); threads: the process's threads. Exit code 2: a window failed.
 
 #include "BenchSupport.h"
+#include "WindowBenchSupport.h"
 #include "db/Exception.h"
 #include "db/SqlDbModelUnit.h"
 #include "reports/RepositoryUnit.h"
@@ -38,18 +39,6 @@ namespace {
     std::fprintf(stderr, "usage: bench_window_memory --dsn DSN --driver DESCRIPTION [--user U --password P]\n"
                          "                           [--cycles N] [--every K] [--report] [--quick-exit]\n");
     std::exit(1);
-}
-
-// A number of /proc/self/status ("VmRSS" in kB, "Threads").
-long StatusField(const QByteArray& name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 } // namespace
