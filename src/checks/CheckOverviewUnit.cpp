@@ -94,7 +94,7 @@ TCheckOverviewForm::TCheckOverviewForm(QWidget* AOwner, const TSqlDBModel* aDBMo
         ShowLine(i);
     FitColumns();
     FAbandonedWatch = new QTimer(this);
-    FAbandonedWatch->setInterval(250);
+    FAbandonedWatch->setInterval(TAbsReportBaseForm::kGiveUpPoll);
     QObject::connect(FAbandonedWatch, &QTimer::timeout, this, [this] {
         if (FQuery.Executing())
             return;
@@ -430,7 +430,7 @@ void TCheckOverviewForm::CancelRun()
     FCurrent = -1;
     // The running statement is cancelled; one its server does not let go of keeps the
     // connection (and the Run button) until it does.
-    const bool stopped = FQuery.TryClose(kCancelPatience);
+    const bool stopped = FQuery.TryClose(TAbsReportBaseForm::kGiveUpPatience);
     for (int i = stoppedAt; i < int(FLines.size()); ++i) {
         FLines[size_t(i)].State = TLine::TState::Cancelled;
         FLines[size_t(i)].Note.clear();

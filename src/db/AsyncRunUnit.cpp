@@ -12,10 +12,17 @@ TAsyncRun::TAsyncRun(std::function<void()> onFinished)
     FNotifier.OnFinished = std::move(onFinished);
 }
 
-TAsyncRun::~TAsyncRun() = default;
+TAsyncRun::~TAsyncRun() { JoinCanceller(); }
+
+void TAsyncRun::JoinCanceller()
+{
+    if (FCanceller.joinable())
+        FCanceller.join();
+}
 
 void TAsyncRun::Start(std::unique_ptr<TRunResult> run, std::function<void(TRunResult&)> execute)
 {
+    JoinCanceller();
     FRun = std::move(run);
     FExecuting = true;
     FWorker = std::thread([this, run = FRun.get(), execute = std::move(execute)] {
@@ -55,6 +62,7 @@ std::unique_ptr<TRunResult> TAsyncRun::TakeFinished()
     }
     if (FWorker.joinable())
         FWorker.join();
+    JoinCanceller();
     std::unique_ptr<TRunResult> run = std::move(FRun);
     FExecuting = false;
     if (std::exchange(FAbandoned, false))
@@ -66,10 +74,22 @@ void TAsyncRun::Cancel()
 {
     if (!FRun)
         return;
-    std::lock_guard lock(FRun->Mutex);
-    FRun->CancelRequested = true;
-    if (FRun->Stmt)
-        SQLCancel(FRun->Stmt.get());
+    SQLHSTMT stmt = nullptr;
+    {
+        // A worker that has not made its statement yet finds the flag and runs none.
+        std::lock_guard lock(FRun->Mutex);
+        FRun->CancelRequested = true;
+        stmt = FRun->Stmt.get();
+    }
+    if (!stmt || FCancelling)
+        return; // a cancel is on its way
+    // The handle is freed only with the run, and the run only after this thread is joined.
+    JoinCanceller();
+    FCancelling = true;
+    FCanceller = std::thread([this, stmt] {
+        SQLCancel(stmt);
+        FCancelling = false;
+    });
 }
 
 bool TAsyncRun::StopWithin(std::chrono::milliseconds patience)
@@ -96,6 +116,7 @@ bool TAsyncRun::StopUntil(std::optional<std::chrono::steady_clock::time_point> d
         }
     }
     FWorker.join();
+    JoinCanceller();
     FRun.reset(); // a completion already queued finds no run
     FExecuting = false;
     FAbandoned = false;

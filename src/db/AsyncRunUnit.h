@@ -42,7 +42,10 @@ public:
     bool Executing() const { return FExecuting; }
     // The run once it has finished, its worker joined; null while none has finished.
     std::unique_ptr<TRunResult> TakeFinished();
-    void Cancel(); // asks a running statement to stop
+    // Asks a running statement to stop. The driver's cancel is sent from a thread of its own:
+    // a server takes it in a round trip or more (psqlODBC opens a connection for it), which
+    // the caller does not wait for.
+    void Cancel();
     void Stop();   // cancels the run, waits for the worker and drops the run
     // Cancels the run and waits for its worker at most `patience`. False when the worker has
     // not let go by then (a server that does not answer): the run is then dropped whenever it
@@ -52,8 +55,12 @@ public:
 private:
     // Stop with a deadline, or none.
     bool StopUntil(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Waits for the cancel being sent: the run's statement handle stays until it has been.
+    void JoinCanceller();
 
     std::thread FWorker;
+    std::thread FCanceller;
+    std::atomic<bool> FCancelling{false};
     std::unique_ptr<TRunResult> FRun;
     std::atomic<bool> FExecuting{false};
     bool FAbandoned = false; // the run is dropped when it ends

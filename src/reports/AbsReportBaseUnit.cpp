@@ -85,7 +85,7 @@ TAbsReportBaseForm::TAbsReportBaseForm(QWidget* AOwner, const TSqlDBModel* aDBMo
             SetLoadingState(TLoadingState::lsLoading);
     });
     FAbandonedWatch = new QTimer(this);
-    FAbandonedWatch->setInterval(250);
+    FAbandonedWatch->setInterval(kGiveUpPoll);
     QObject::connect(FAbandonedWatch, &QTimer::timeout, this, [this] {
         if (FLoadingPage->Executing())
             return;
@@ -712,7 +712,7 @@ void TAbsReportBaseForm::CancelPageLoad()
         return;
     // A server that does not take the cancel keeps the statement with the worker, which
     // drops its page when it ends; the controls wait for that (one statement at a time).
-    const bool stopped = FLoadingPage->TryClose(kClosePatience);
+    const bool stopped = FLoadingPage->TryClose(kGiveUpPatience);
     PageLoadEnded();
     FCurrentFilters = FFiltersBefore;
     FCurrentRecCount = FCountBefore;

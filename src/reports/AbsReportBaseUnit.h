@@ -44,6 +44,12 @@ class TAbsReportBaseForm : public QWidget {
 public:
     // How long closing waits for a running statement to give way to its cancel.
     static constexpr std::chrono::milliseconds kClosePatience{500};
+    // How long a page given up (Esc, "Отказ") waits on the window's thread for its statement
+    // to stop: a server takes the cancel in a round trip or more, so one that takes longer is
+    // watched instead, and the controls come back when it has let go.
+    static constexpr std::chrono::milliseconds kGiveUpPatience{20};
+    // How often a statement given up is looked at until it has let go.
+    static constexpr std::chrono::milliseconds kGiveUpPoll{40};
 
     // Connects (a window of its own), loads the three filter lookups and shows the blank
     // state. A failure raises out of the constructor; no window is left behind.
