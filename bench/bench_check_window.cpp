@@ -109,18 +109,7 @@ int main(int argc, char** argv)
     if (keys.isEmpty())
         keys = {QStringLiteral("unp-gaps"), QStringLiteral("sale-lines")};
 
-    std::signal(SIGALRM, [](int) {
-        static const char msg[] = "bench_check_window: a case did not finish in time\n";
-        (void)!write(2, msg, sizeof msg - 1);
-        std::_Exit(3);
-    });
-    // A failure shown in a modal box would wait for a user: its text ends the run instead.
-    QTimer errorBoxWatch;
-    QObject::connect(&errorBoxWatch, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            Fail(QStringLiteral("the window showed: ") + box->text());
-    });
-    errorBoxWatch.start(1000);
+    const TWindowBenchGuard guard("bench_check_window");
 
     TSqlDBModel model(dsn, driver);
     model.UserName = user;

@@ -131,20 +131,7 @@ int main(int argc, char** argv)
     if (dsn.isEmpty() || driver.isEmpty())
         Usage();
 
-    // A click that never comes back (a hung statement) ends the run instead of the machine's patience.
-    std::signal(SIGALRM, [](int) {
-        static const char msg[] = "bench_report_window: a click did not finish in time\n";
-        (void)!write(2, msg, sizeof msg - 1);
-        std::_Exit(3);
-    });
-    // The window reports its failures in a modal box, which would wait for a user: its text
-    // ends the run instead.
-    QTimer errorBoxWatch;
-    QObject::connect(&errorBoxWatch, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            Fail(QStringLiteral("the window showed: ") + box->text());
-    });
-    errorBoxWatch.start(1000);
+    const TWindowBenchGuard guard("bench_report_window");
 
     TSqlDBModel model(dsn, driver);
     model.UserName = user;
