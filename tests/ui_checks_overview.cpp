@@ -320,7 +320,7 @@ TEST_F(CheckWindow, AnOverviewLineOpensItsCheckWithTheSameFiltersAndParameters)
     // Without opening hours the check of them says it had none to go by.
     const TCheckOverviewForm::TLine& hours =
         overview->Lines()[size_t(LineOf(*overview, *FindCheckByKey(u"time-outside-hours")))];
-    EXPECT_EQ(hours.Note, QStringLiteral("Работното време не е зададено"));
+    EXPECT_TRUE(hours.Note.startsWith(QStringLiteral("Работното време не е зададено"))) << hours.Note.toStdString();
     Shot(*overview, "overview-params.png");
     // A check with every filter.
     const int at = LineOf(*overview, *FindCheckByKey(u"time-long-open"));

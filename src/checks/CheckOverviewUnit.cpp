@@ -71,6 +71,15 @@ TReportFilters FiltersFor(const TCheckDef& def, TReportFilters f)
     return f;
 }
 
+// Every parameter some check takes: the overview's fields.
+TCheckParamSet AllCheckParams()
+{
+    TCheckParamSet all = 0;
+    for (const TCheckDef& def : CheckList())
+        all |= def.Params;
+    return all;
+}
+
 } // namespace
 
 TCheckOverviewForm::TCheckOverviewForm(QWidget* AOwner, const TSqlDBModel* aDBModel, TRepository* aRepository)
@@ -195,9 +204,6 @@ void TCheckOverviewForm::BuildWidgets()
     Table->setColumnWidth(colNote, 240);
     Table->installEventFilter(this);
     // The parameters, as a check window has them beside its filters, on the table's left.
-    TCheckParamSet all = 0;
-    for (const TCheckDef& def : CheckList())
-        all |= def.Params;
     auto* body = new QHBoxLayout;
     body->setSpacing(6);
     auto* side = new QVBoxLayout;
@@ -208,7 +214,7 @@ void TCheckOverviewForm::BuildWidgets()
     bold.setBold(true);
     heading->setFont(bold);
     side->addWidget(heading);
-    ParamsPanel = new TCheckParamsPanel(all, nullptr, this);
+    ParamsPanel = new TCheckParamsPanel(AllCheckParams(), nullptr, this);
     ParamsPanel->layout()->setContentsMargins(0, 0, 0, 0);
     for (QWidget* field : ParamsPanel->Fields())
         field->installEventFilter(this);
@@ -279,12 +285,9 @@ void TCheckOverviewForm::Run()
     FRunParams = *params;
     FRunFilters = FieldFilters();
     FHasRun = true;
-    if (FDbModel && !FDbModel->DSN.isEmpty()) {
-        TCheckParamSet all = 0;
-        for (const TCheckDef& def : CheckList())
-            all |= def.Params;
-        TReportMemory::Remember(FDbModel->DSN, MemoryDef(), FRunFilters, TCheckForm::ParamsJson(FRunParams, all));
-    }
+    if (FDbModel && !FDbModel->DSN.isEmpty())
+        TReportMemory::Remember(FDbModel->DSN, MemoryDef(), FRunFilters,
+                                TCheckForm::ParamsJson(FRunParams, AllCheckParams()));
     for (TLine& line : FLines)
         line = TLine{line.Def};
     for (int i = 0; i < int(FLines.size()); ++i)
@@ -311,8 +314,10 @@ void TCheckOverviewForm::StartCheck(int index)
     TLine& line = FLines[size_t(index)];
     line.State = TLine::TState::Running;
     line.Note = FiltersLeftOut(*line.Def, FRunFilters);
-    if ((line.Def->Params & cpOpeningHours) && !FRunParams.HasOpeningHours())
-        line.Note = QStringLiteral("Работното време не е зададено");
+    if ((line.Def->Params & cpOpeningHours) && !FRunParams.HasOpeningHours()) {
+        const QString unset = QStringLiteral("Работното време не е зададено");
+        line.Note = line.Note.isEmpty() ? unset : unset + QStringLiteral("; ") + line.Note;
+    }
     ShowLine(index);
     ProgressLabel->setText(QStringLiteral("Проверка %1 от %2: %3")
                                .arg(index + 1)
