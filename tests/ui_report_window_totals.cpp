@@ -288,6 +288,53 @@ TEST_F(ReportWindow, ClosingWhileTheTotalsHangReturnsAtOnce)
     EXPECT_TRUE(PumpUntil([&] { return OtherBackends(*db) == before; }, 10000));
 }
 
+// Report clicked again while the sums of the run before hang on a server that does not take
+// their cancel: the window does not wait for them, the new page starts once they have let go
+// (one statement at a time on the window's connection) and gets sums of its own. Given up
+// while it waits, the page leaves the controls disabled until the sums have let go.
+TEST_F(ReportWindow, ANewRunWaitsForHangingTotalsWithoutHoldingTheWindow)
+{
+    auto db = TestManager(dbPostgres, kScratchPgDsn);
+    TScratchSalesGone gone{*db};
+    BuildScratchSales(*db, {QStringLiteral("1.00"), QStringLiteral("2.00"), QStringLiteral("3.00")},
+                      QStringLiteral("slow_amount(amount)"));
+    auto form = Open<TSalesSummaryForm>(dbPostgres, kScratchPgDsn);
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up while waiting" : "waiting");
+        form->ReportButtonClick();
+        const int pid = SleepingBackend(*db, QStringLiteral("%sum(CAST%"));
+        ASSERT_NE(pid, 0);
+        ASSERT_EQ(form->LoadingState(), TLoadingState::lsLoaded);
+        {
+            const TStoppedBackend stopped(pid);
+            ASSERT_TRUE(stopped.Stopped);
+            form->ReportButtonClick(); // returns with the server stopped
+            Pump(200);
+            EXPECT_TRUE(form->PageLoading());
+            EXPECT_TRUE(form->Totals()->Executing());
+            EXPECT_EQ(SumCell(*form), QString());
+            EXPECT_FALSE(form->ReportButton->isEnabled());
+            if (givenUp) {
+                form->CancelPageLoad();
+                Pump(200);
+                EXPECT_FALSE(form->PageLoading());
+                EXPECT_FALSE(form->ReportButton->isEnabled()); // the sums still hold the connection
+            }
+        }
+        if (givenUp) {
+            ASSERT_TRUE(PumpUntil([&] { return form->ReportButton->isEnabled(); }, 20000));
+            EXPECT_FALSE(form->Totals()->Executing());
+            EXPECT_EQ(form->DataSource().rowCount(), 3); // the page before stays
+            db->FastSql(QStringLiteral("insert into ScratchSales values (4, 10.00)"));
+            form->ReportButtonClick();
+        }
+        ASSERT_TRUE(WaitIdle(*form));
+        EXPECT_EQ(form->CurrentRecCount(), givenUp ? 4 : 3);
+        EXPECT_EQ(SumCell(*form), givenUp ? QStringLiteral("16.00") : QStringLiteral("6.00"));
+        EXPECT_TRUE(dialogs.seen.isEmpty()) << dialogs.seen.join(QLatin1String(" | ")).toStdString();
+    }
+}
+
 // An export asked for while the sums run goes first, with the rows of the count; the sums
 // go on after it.
 TEST_F(ReportWindow, AnExportWhileTheTotalsRunGoesFirst)

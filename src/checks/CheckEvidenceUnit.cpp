@@ -27,6 +27,10 @@
 
 namespace {
 
+// How long a load given up (Esc, "Отказ", another finding) waits for its statement on the
+// window's thread; a server slower to take the cancel is not waited for.
+constexpr std::chrono::milliseconds kCancelPatience{20};
+
 struct TSource {
     TReportKind Kind;
     const char16_t* KeyColumn;
@@ -161,7 +165,7 @@ void TCheckEvidencePanel::ShowMessage(const QString& text)
 void TCheckEvidencePanel::Load(TEvidenceKind kind, const std::vector<QVariant>& keys, const QStringList& shown)
 {
     CancelLoad();
-    DropQueries(std::chrono::milliseconds(500));
+    DropQueries(kCancelPatience);
     ++FGeneration;
     TabWidget->clear();
     for (TTab& tab : FTabs)
@@ -390,8 +394,10 @@ void TCheckEvidencePanel::CancelLoad()
     const bool was = Loading();
     FWaiting = false; // a connection still on its way runs nothing
     FEsc->setEnabled(false);
+    // A statement its server holds on to is dropped when it ends; the next load, finding it
+    // still running, leaves the panel's connection to it and makes another.
     if (FRunning >= 0 && !FQueries.empty())
-        FQueries.back()->TryClose(std::chrono::milliseconds(500));
+        FQueries.back()->TryClose(kCancelPatience);
     FRunning = -1;
     if (!was)
         return;

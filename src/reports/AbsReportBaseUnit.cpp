@@ -87,12 +87,18 @@ TAbsReportBaseForm::TAbsReportBaseForm(QWidget* AOwner, const TSqlDBModel* aDBMo
     FAbandonedWatch = new QTimer(this);
     FAbandonedWatch->setInterval(kGiveUpPoll);
     QObject::connect(FAbandonedWatch, &QTimer::timeout, this, [this] {
-        if (FLoadingPage->Executing())
+        if (FLoadingPage->Executing() || (FTotals && FTotals->Executing()))
             return;
         FAbandonedWatch->stop();
         if (FTotals)
             FTotals->PageGivenUp();
         EnableReportControls();
+    });
+    FSumsWatch = new QTimer(this);
+    FSumsWatch->setInterval(kGiveUpPoll);
+    QObject::connect(FSumsWatch, &QTimer::timeout, this, [this] {
+        if (!FTotals || !FTotals->Executing())
+            SumsLetGo();
     });
     ConnectControls();
     ShowPager(); // nothing to page through until the first run; the page-size box runs the report
@@ -312,11 +318,22 @@ void TAbsReportBaseForm::closeEvent(QCloseEvent* e)
 {
     // A page still loading is cancelled; the window (and with it its connection) is freed.
     ReportDataSource->SetDataSet(nullptr);
-    const bool exportStopped = ExportQuery.TryClose(kClosePatience);
-    PageQueryA.TryClose(kClosePatience);
-    PageQueryB.TryClose(kClosePatience);
+    // The cancels go out together, and all of them share one patience.
+    ExportQuery.Cancel();
+    PageQueryA.Cancel();
+    PageQueryB.Cancel();
+    if (FTotals)
+        FTotals->Cancel();
+    const auto deadline = std::chrono::steady_clock::now() + kClosePatience;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    const bool exportStopped = ExportQuery.TryClose(left());
+    PageQueryA.TryClose(left());
+    PageQueryB.TryClose(left());
     const bool pagesStopped = !PageQueryA.Executing() && !PageQueryB.Executing();
-    const bool totalsStopped = !FTotals || FTotals->TryStop(kClosePatience);
+    const bool totalsStopped = !FTotals || FTotals->TryStop(left());
     if (!(pagesStopped && exportStopped && totalsStopped) && parentWidget()) {
         // The server does not answer the cancel (stopped, or cut off without a word): the
         // window goes at once, out of its frame, and is freed once its worker has let go of
@@ -376,6 +393,7 @@ void TAbsReportBaseForm::CollectFilters()
 void TAbsReportBaseForm::PageLoadEnded()
 {
     FPageLoading = false;
+    FSumsWatch->stop();
     FSlowPageTimer->stop();
     FCancelShortcut->setEnabled(false);
 }
@@ -405,12 +423,17 @@ void TAbsReportBaseForm::RunReportQuery()
     // Both run plainly: a page is read whole anyway, and a server cursor would be planned
     // for its first rows (no parallel workers, an index walked to a deep OFFSET).
     FSqlManager->OpenConnection();
-    if (FTotals) // the sums of new filters follow the page, in the count's and page's transaction
-        FTotals->BeforeRun(FCurrentFilters);
     page.SetPreludeSQL(recCountSql);
     page.SetRunMode(FSqlManager->QuickSelectSwitch());
+    // The sums of new filters follow the page, in the count's and page's transaction. Sums of
+    // the run before that are still running give way first; the window does not wait for a
+    // server slow to take their cancel, the page starts once they have let go.
+    const bool connectionFree = !FTotals || FTotals->BeforeRun(FCurrentFilters, kGiveUpPatience);
     DisableReportControls();
-    page.OpenAsync();
+    if (connectionFree)
+        page.OpenAsync();
+    else
+        FSumsWatch->start();
     FPageLoading = true;
     FCancelShortcut->setEnabled(true);
     // Esc reaches the window only through a control of its own: the one clicked may just
@@ -431,6 +454,18 @@ bool TAbsReportBaseForm::ReconnectOnce(const QString& sqlState)
     ExportQuery.Close();
     FSqlManager->Reconnect(); // a failure here is the message the user sees
     return true;
+}
+
+void TAbsReportBaseForm::SumsLetGo()
+{
+    FSumsWatch->stop();
+    try {
+        if (FTotals)
+            FTotals->BeforeRun(FCurrentFilters, kGiveUpPatience);
+        FLoadingPage->OpenAsync();
+    } catch (const Exception& e) {
+        ActionFailed(e.Message());
+    }
 }
 
 void TAbsReportBaseForm::CountArrived()
@@ -582,10 +617,8 @@ void TAbsReportBaseForm::RunAction(const std::function<void()>& action)
     // A failure ends the action with the error box and puts the window back as it was
     // before it, with its controls enabled: it is never left waiting for a page that will
     // not come.
-    const TReportFilters before = FCurrentFilters;
-    const int countBefore = FCurrentRecCount;
-    FFiltersBefore = before;
-    FCountBefore = countBefore;
+    FFiltersBefore = FCurrentFilters;
+    FCountBefore = FCurrentRecCount;
     FPagerBefore = FPager;
     FStateBefore = FLoadingState;
     FFiltersShownBefore = !FiltersPanel->isHidden();
@@ -594,18 +627,23 @@ void TAbsReportBaseForm::RunAction(const std::function<void()>& action)
     try {
         action();
     } catch (const Exception& e) {
-        if (FTotals)
-            FTotals->PageFailed();
-        FPendingMove.reset();
-        FCurrentFilters = before;
-        FCurrentRecCount = countBefore;
-        CloseLoadingPage();
-        ClearShownPage();
-        EnableReportControls();
-        SetLoadingState(TLoadingState::lsBlank);
-        UpdateSummary(false);
-        ShowErrorBox(e.Message());
+        ActionFailed(e.Message());
     }
+}
+
+void TAbsReportBaseForm::ActionFailed(const QString& message)
+{
+    if (FTotals)
+        FTotals->PageFailed();
+    FPendingMove.reset();
+    FCurrentFilters = FFiltersBefore;
+    FCurrentRecCount = FCountBefore;
+    CloseLoadingPage();
+    ClearShownPage();
+    EnableReportControls();
+    SetLoadingState(TLoadingState::lsBlank);
+    UpdateSummary(false);
+    ShowErrorBox(message);
 }
 
 // The page index changes and the count and page start; once the count has arrived the
@@ -712,7 +750,8 @@ void TAbsReportBaseForm::CancelPageLoad()
         return;
     // A server that does not take the cancel keeps the statement with the worker, which
     // drops its page when it ends; the controls wait for that (one statement at a time).
-    const bool stopped = FLoadingPage->TryClose(kGiveUpPatience);
+    // Sums of the run before that the page was waiting for are watched the same way.
+    const bool stopped = FLoadingPage->TryClose(kGiveUpPatience) && !(FTotals && FTotals->Executing());
     PageLoadEnded();
     FCurrentFilters = FFiltersBefore;
     FCurrentRecCount = FCountBefore;

@@ -156,6 +156,11 @@ private:
     void CloseLoadingPage();
     void ClearShownPage();
     void RunReportQuery();
+    // The sums given up for the page waiting have let go: the page starts.
+    void SumsLetGo();
+    // An action (a run, a pager move) failed before its page came: the window goes back to
+    // its filters and count before it, blank, and the message is shown.
+    void ActionFailed(const QString& message);
     void ReportQueryAfterOpen();
     void ReportQueryOpenError(const QString& message);
     void DisableReportControls();
@@ -189,6 +194,9 @@ private:
     // Polls a given-up statement that its server has not let go of yet: the controls stay
     // disabled until it has.
     QTimer* FAbandonedWatch = nullptr;
+    // Polls the sums of the run before, given up for a new page, until they have let go of
+    // the connection: the page starts then.
+    QTimer* FSumsWatch = nullptr;
     QShortcut* FCancelShortcut = nullptr;
     bool FReconnected = false; // the action under way has already made a new connection
     std::optional<TReportFilters> FRemembered; // the run last written to the memory

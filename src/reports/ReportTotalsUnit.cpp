@@ -78,16 +78,22 @@ bool TReportTotals::HasAmounts(const TReportDef& def)
     return false;
 }
 
-void TReportTotals::BeforeRun(const TReportFilters& filters)
+bool TReportTotals::BeforeRun(const TReportFilters& filters, std::chrono::milliseconds patience)
 {
     const QString sql = FSqlOf(filters);
     if (sql == FSql && FState == TState::Done)
-        return; // the same filters: the sums shown stay
+        return true; // the same filters: the sums shown stay
     FBefore = FState == TState::Done || FState == TState::Failed
                   ? TShown{FState, FSql, FSums, FTotals, FLeftOut, FFailure}
                   : TShown{};
-    // Sums under way (for these filters or others) give the connection to the new page.
-    FQuery.TryClose(std::chrono::milliseconds(500));
+    // Sums under way (for these filters or others) give the connection to the new page; their
+    // transaction ends only once their statement has let go.
+    if (!FQuery.TryClose(patience)) {
+        FState = TState::Blank;
+        FSql.clear();
+        Show();
+        return false;
+    }
     ReleaseTransaction();
     FState = TState::Blank;
     FSql = sql;
@@ -97,6 +103,7 @@ void TReportTotals::BeforeRun(const TReportFilters& filters)
     FHolding = true;
     FState = TState::Waiting;
     Show();
+    return true;
 }
 
 void TReportTotals::PageArrived()
@@ -124,6 +131,8 @@ void TReportTotals::PageFailed()
 
 void TReportTotals::PageGivenUp()
 {
+    if (FState == TState::Blank && !FQuery.Executing())
+        ReleaseTransaction(); // of sums given up for a page that had not started yet
     if (FState != TState::Waiting)
         return;
     ReleaseTransaction();

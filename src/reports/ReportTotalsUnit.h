@@ -44,9 +44,11 @@ public:
 
     // Before the count and page of `filters` start on the connection. When the sums of these
     // filters are not there yet, the sums under way are given up, the row shows "…" and the
-    // manager holds one read transaction for the count, the page and the sums. Throws
-    // EDatabaseError when the transaction cannot be held.
-    void BeforeRun(const TReportFilters& filters);
+    // manager holds one read transaction for the count, the page and the sums. False when
+    // sums under way have not let go of the connection within `patience`: the row is then
+    // blank, and the caller calls again once Executing() no longer holds (the page must not
+    // start before). Throws EDatabaseError when the transaction cannot be held.
+    bool BeforeRun(const TReportFilters& filters, std::chrono::milliseconds patience);
     // The next run computes the sums again, also for the same filters (the Report button
     // reads the database anew).
     void Refresh() { FSql.clear(); }
@@ -55,8 +57,8 @@ public:
     // The page did not come: the sums waiting for it are not computed.
     void PageFailed();
     // The page was given up by the user: the sums waiting for it are not computed, and the
-    // row shows again what it showed before the run. Called once the page's statement has
-    // let go of the connection.
+    // row shows again what it showed before the run. Called once the page's statement and
+    // any sums given up for it have let go of the connection.
     void PageGivenUp();
     // Sums under way give the connection to another statement of the window (an export):
     // their statement is given up, they wait in their transaction for PageArrived to start
@@ -64,6 +66,8 @@ public:
     bool Interrupt(std::chrono::milliseconds patience);
     // Gives up a running statement, waiting at most `patience` for it (see TQuery::TryClose).
     bool TryStop(std::chrono::milliseconds patience);
+    // Asks a running statement to stop, without waiting (TryStop then waits less).
+    void Cancel() { FQuery.Cancel(); }
     bool Executing() const { return FQuery.Executing(); }
 
     TState State() const { return FState; }
