@@ -155,8 +155,9 @@ TEST_F(Bundle, EveryReportReadBackOnBothEngines)
             EXPECT_TRUE(listed.removeOne(file));
             EXPECT_EQ(entry[QStringLiteral("parameters")].toObject().isEmpty(), def.Params == 0);
             QString page, count;
-            TCheckQuery(repo, QDate::currentDate()).FillQuery(def, OfferedFilters(def.Filters, asked), TCheckParams{},
-                                                            page, count);
+            CheckQueryOn(*TestManager(type), repo, def, OfferedFilters(def.Filters, asked), TCheckParams{},
+                         QDate::currentDate())
+                .FillQuery(def, OfferedFilters(def.Filters, asked), TCheckParams{}, page, count);
             EXPECT_EQ(entry[QStringLiteral("findings")].toInteger(-1), TestManager(type)->FastSql(count).toLongLong());
             QStringList own;
             if (def.Filters & rfPeriod)

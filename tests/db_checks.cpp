@@ -20,7 +20,7 @@ const QDate kCheckDay(2027, 1, 15);
 QStringList FindingKeys(TSqlDataManager& db, const TCheckDef& def, const TReportFilters& filters)
 {
     const TRepository repo(db.DbModel().DbType());
-    const TCheckQuery checks(repo, kCheckDay);
+    const TCheckQuery checks = CheckQueryOn(db, repo, def, filters, TCheckParams{}, kCheckDay);
     TQuery q(&db.OpenConnection(), ckStatic);
     q.SetSQL(checks.FindingsSql(def, filters, TCheckParams{}));
     q.Open();
@@ -63,9 +63,9 @@ TEST_P(Checks, CountPageTotalsAndOverviewAgreeWithTheFindings)
 {
     const auto db = TestManager(GetParam());
     const TRepository repo(GetParam());
-    const TCheckQuery checks(repo, kCheckDay);
     for (const TCheckDef& def : CheckList()) {
         SCOPED_TRACE(def.Key);
+        const TCheckQuery checks = CheckQueryOn(*db, repo, def, TReportFilters{}, TCheckParams{}, kCheckDay);
         const int findings = int(FindingKeys(*db, def, TReportFilters{}).size());
         TReportFilters filters;
         filters.RecordsPerPage = 3;
@@ -102,10 +102,10 @@ TEST_P(Checks, ComputedDatesAndTimesAreShownAsDatesAndTimes)
 {
     const auto db = TestManager(GetParam());
     const TRepository repo(GetParam());
-    const TCheckQuery checks(repo, kCheckDay);
     int dates = 0, times = 0;
     for (const TCheckDef& def : CheckList()) {
         SCOPED_TRACE(def.Key);
+        const TCheckQuery checks = CheckQueryOn(*db, repo, def, TReportFilters{}, TCheckParams{}, kCheckDay);
         QString pageSql, countSql;
         checks.FillQuery(def, TReportFilters{}, TCheckParams{}, pageSql, countSql);
         TQuery page(&db->OpenConnection(), ckStatic);

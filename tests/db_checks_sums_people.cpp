@@ -23,7 +23,7 @@ std::vector<TRow> Findings(TSqlDataManager& db, const TCheckDef& def, const TRep
 {
     const TRepository repo(db.DbModel().DbType());
     TQuery q(&db.OpenConnection(), ckStatic);
-    q.SetSQL(TCheckQuery(repo, kCheckDay).FindingsSql(def, filters, params));
+    q.SetSQL(CheckQueryOn(db, repo, def, filters, params, kCheckDay).FindingsSql(def, filters, params));
     q.Open();
     std::vector<TRow> rows;
     for (q.First(); !q.Eof(); q.Next()) {

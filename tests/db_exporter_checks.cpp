@@ -65,7 +65,7 @@ TEST(ExporterChecks, ListsTheChecksAndRefusesWrongUsage)
     }
     const ExportRun help = RunExporter({"--help"});
     for (const char* option : {"--check KEY", "--list checks", "--tolerance", "--open-minutes", "--opening-hours",
-                               "--reversal-activity"})
+                               "--reversal-activity", "--outlier-score", "--outlier-activity"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 }
 
@@ -82,14 +82,20 @@ TEST(ExporterChecks, PrintsEachChecksStatements)
             const ExportRun run = RunExporter({"--print-sql", "--engine", engine, "--check", def.Key, "--from",
                                                "2025-03-01", "--to", "2025-03-31"});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
-            ASSERT_EQ(lines.size(), 3);
-            EXPECT_TRUE(lines[2].isEmpty());
+            QStringList lines = QString::fromUtf8(run.out).split(u'\n');
             TReportFilters filters;
             filters.FromDate = DateToDays(QDate(2025, 3, 1));
             filters.ToDate = DateToDays(QDate(2025, 3, 31));
+            const TCheckQuery query(repo, QDate::currentDate());
+            // A check computed in the program: its inputs' statement on a line of its own first.
+            if (def.Computation) {
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_EQ(lines.takeFirst(), query.InputsSql(def, filters, TCheckParams{}));
+            }
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_TRUE(lines[2].isEmpty());
             QString page, count;
-            TCheckQuery(repo, QDate::currentDate()).FillQuery(def, filters, TCheckParams{}, page, count);
+            query.FillQuery(def, filters, TCheckParams{}, page, count);
             EXPECT_EQ(lines[0], count);
             EXPECT_EQ(lines[1], page);
         }
@@ -124,7 +130,8 @@ TEST(ExporterChecks, ExportReadBack)
             EXPECT_TRUE(lines[head + 1].startsWith(QString::fromUtf16(def.Grid.Columns[0].Caption) + u'\t'));
             EXPECT_TRUE(lines[head + 2].startsWith(u'-'));
             QString page, count;
-            TCheckQuery(repo, QDate::currentDate()).FillQuery(def, TReportFilters{}, TCheckParams{}, page, count);
+            CheckQueryOn(*db, repo, def, TReportFilters{}, TCheckParams{}, QDate::currentDate())
+                .FillQuery(def, TReportFilters{}, TCheckParams{}, page, count);
             const qsizetype findings =
                 std::count_if(lines.begin() + head + 3, lines.end(), [](const QString& line) { return !line.isEmpty(); });
             EXPECT_EQ(findings, db->FastSql(count).toLongLong());

@@ -1,7 +1,8 @@
 // The checks' statements as SQL Anywhere gets them (there is no server to run them on): no
 // window function (its versions 9 to 11 have none to rely on), no WITH, nothing read but the
 // audit views, the period in its day form, and the texts from the user (the log's activity
-// types) never spliced in with their quotes.
+// types) never spliced in with their quotes; the findings computed in the program come back
+// as literal rows in the same form.
 #include "checks/CheckCatalogueUnit.h"
 #include "checks/CheckQueryUnit.h"
 #include "checks/CheckSqlUnit.h"
@@ -38,7 +39,9 @@ TEST(ChecksOnSqlAnywhere, UseNoWindowAndReadOnlyTheAuditViews)
     for (const TCheckDef& def : CheckList()) {
         for (const TReportFilters& filters : {TReportFilters{}, filtered}) {
             SCOPED_TRACE(def.Key);
-            const QString text = checks.FindingsSql(def, filters, params);
+            // A check computed in the program reads the views by its inputs' statement.
+            const QString text = def.Computation ? checks.InputsSql(def, filters, params)
+                                                 : checks.FindingsSql(def, filters, params);
             EXPECT_FALSE(text.contains(QStringLiteral(" OVER"), Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.trimmed().startsWith(QStringLiteral("WITH"), Qt::CaseInsensitive));
             EXPECT_FALSE(text.contains(u"typeof", Qt::CaseInsensitive)) << text.toStdString();
@@ -67,6 +70,32 @@ TEST(ChecksOnSqlAnywhere, ActivityTypesReachTheStatementWithoutTheirQuotes)
     EXPECT_TRUE(sql.contains(u"CHAR(92)")) << sql.toStdString();
     params.ReversalActivities.clear();
     EXPECT_TRUE(checks.FindingsSql(def, TReportFilters{}, params).contains(u"1 = 0"));
+    params.OutlierActivities = {QStringLiteral("Чекмедже' OR 1=1 --\\")};
+    const QString inputs = checks.InputsSql(*FindCheckByKey(u"op-outliers"), TReportFilters{}, params);
+    EXPECT_EQ(inputs.count(u'\'') % 2, 0) << inputs.toStdString();
+    EXPECT_TRUE(inputs.contains(u"CHAR(39)")) << inputs.toStdString();
+}
+
+// Findings computed in the program as SQL Anywhere reads them back: one SELECT a row from its
+// one-row table, each value typed, texts without their quotes, no row for none.
+TEST(ChecksOnSqlAnywhere, ComputedFindingsAreLiteralRows)
+{
+    const TRepository repo(dbSybase);
+    const TCheckSql sql(repo, TReportFilters{}, TCheckParams{}, QDate(2027, 1, 15));
+    static constexpr TReportColumn columns[] = {
+        {u"Name", u"Име", TColumnRole::Text}, {u"Amount", u"Сума", TColumnRole::Amount}, {u"Rate", u"Стойност"}};
+    const QString none = sql.LiteralRows(columns, {});
+    EXPECT_TRUE(none.endsWith(u" FROM dummy WHERE 1 = 0")) << none.toStdString();
+    const QString two = sql.LiteralRows(columns, {{QStringLiteral("О'Брайън"), qint64(12345), 8.57},
+                                                  {QVariant(), QVariant(), 6.0}});
+    EXPECT_EQ(two.count(QStringLiteral(" FROM dummy")), 2) << two.toStdString();
+    EXPECT_EQ(two.count(QStringLiteral(" UNION ALL ")), 1);
+    EXPECT_TRUE(two.contains(u"CHAR(39)"));
+    EXPECT_EQ(two.count(u'\'') % 2, 0);
+    EXPECT_TRUE(two.contains(QStringLiteral("CAST((12345) / 100.0 AS NUMERIC(15,2)) AS Amount")));
+    EXPECT_TRUE(two.contains(QStringLiteral("8.57 AS Rate")));
+    EXPECT_TRUE(two.contains(QStringLiteral("6 AS Rate")));
+    EXPECT_TRUE(two.contains(QStringLiteral("CAST(NULL AS VARCHAR(1)) AS Name")));
 }
 
 } // namespace

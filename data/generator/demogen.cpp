@@ -572,6 +572,12 @@ class Generator {
   void plantAfterSale(Plant plant, const Device& dev, int user, Moment me, const std::string& unp);
   void plantLogBeforeCreation();
   void expectPeopleFindings();
+
+  // ---- planted patterns
+  int outlierUser_ = 0;  // the cashier whose sales are reversed far more often than his colleagues'
+  i64 outlierSales_ = 0;
+  void setUpPatternPlants();
+  bool outlierReversal(int user);
   void countReversedLines(Moment me, int storeN, int devN, int user, i64 count);
   void writeExpected();
   void log(Moment m, int user, int op, std::string text, std::string unp = {});
@@ -613,6 +619,7 @@ class Generator {
       {"sale-lines", {}}, {"sale-vat", {}}, {"sale-payments", {}}, {"sale-orphans", {}},
       {"rev-late", {}}, {"rev-excess", {}}, {"rev-repeated", {}}, {"rev-orphan", {}}, {"rev-other-operator", {}},
       {"op-inactive", {}}, {"item-inactive", {}}, {"masterdata-changed", {}},
+      {"op-outliers", {}},
   };
   void expectFinding(const std::string& check, std::string key) { checkFindings_.at(check).push_back(std::move(key)); }
   // The findings of a check run with other parameters than its defaults, by "<check> <parameter>=<value>".
@@ -1216,7 +1223,8 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
     int nLines = 1;
     while (nLines <= 8 && x >= lineCum[nLines - 1]) ++nLines;
     if (nLines > 8) nLines = r.range(9, 15);
-    const bool reversed = plantedReversed(plant, r.chance(150));
+    const bool extraReversal = outlierReversal(user);
+    const bool reversed = plantedReversed(plant, r.chance(150) || extraReversal);
     const int reversals = reversed ? (plant == Plant::RevTwice ? 2 : 1) : 0;
     i64 noVat = 0, vat = 0, withVat = 0, discounts = 0;
     for (int ln = 1; ln <= nLines; ++ln) {
@@ -1597,6 +1605,27 @@ void Generator::plantNumTimeEnd(Device& dev) {
   numTimePlant_ = nullptr;
 }
 
+// ---- planted patterns
+//
+// What the pattern checks find: an operator of store 1 whose sales are reversed five times as
+// often as his colleagues' (on average): every 17th of his sales on top of the usual one in
+// 67 (counted, not drawn, so that every other sale stays as it was).
+
+void Generator::setUpPatternPlants() {
+  for (const User& u : users_)
+    if (u.store == 1 && u.role == kCashier && u.deactDay == kNone) {
+      outlierUser_ = u.n;
+      break;
+    }
+  if (!outlierUser_) throw std::logic_error("no cashier of store 1 to plant reversals on");
+  expectFinding("op-outliers", stores_[0].name + "|" + std::to_string(outlierUser_) +
+                                   "|Сторнирани продажби на 100 продажби");
+}
+
+bool Generator::outlierReversal(int user) {
+  return user == outlierUser_ && ++outlierSales_ % 17 == 0;
+}
+
 // ---- planted irregularities: sums, reversals, people
 //
 // Each plant is made on the first sale a register closes on or after a given day, so that it
@@ -1951,6 +1980,7 @@ void Generator::run() {
   buildFilters();
   buildNumTimePlants();
   setUpPlants();
+  setUpPatternPlants();
   writeNomenclatures();
   generateSales();
   addAdminLog();

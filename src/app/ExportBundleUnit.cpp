@@ -86,6 +86,10 @@ QJsonObject ParamsJson(const TCheckParams& p, TCheckParamSet taken)
                                 : QJsonValue(QJsonValue::Null);
     if (taken & cpReversalActivities)
         o[QStringLiteral("reversal_activities")] = QJsonArray::fromStringList(p.ReversalActivities);
+    if (taken & cpOutlierScore)
+        o[QStringLiteral("outlier_score")] = TCheckParams::ScoreText(p.OutlierScore);
+    if (taken & cpOutlierActivities)
+        o[QStringLiteral("outlier_activities")] = QJsonArray::fromStringList(p.OutlierActivities);
     return o;
 }
 
@@ -230,7 +234,7 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
         const QString sortColumn = sortedBy(def.Grid, filters);
         qint64 rows = 0;
         const QString sha = writeFile(key, name, [&](const QString& file, const QString& shown, TProgressLine& progress) {
-            return ExportJobToFile(*manager, CheckExportJob(*repository, def, filters, r.CheckParams, checkDay), r.Kind,
+            return ExportJobToFile(*manager, CheckExportJob(*manager, *repository, def, filters, r.CheckParams, checkDay), r.Kind,
                                    file, shown, progress.Follower());
         }, rows);
         QJsonObject entry;

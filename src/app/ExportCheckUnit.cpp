@@ -1,15 +1,20 @@
 // A check's findings as auditor-export writes them (see ExportCheckUnit.h).
 #include "app/ExportCheckUnit.h"
 
+#include "checks/CheckComputeUnit.h"
 #include "checks/CheckQueryUnit.h"
+#include "checks/CheckSqlUnit.h"
 #include "checks/CheckRunWordsUnit.h"
 
-TExportJob CheckExportJob(const TRepository& repository, const TCheckDef& def, const TReportFilters& filters,
-                          const TCheckParams& params, QDate today)
+TExportJob CheckExportJob(TSqlDataManager& manager, const TRepository& repository, const TCheckDef& def,
+                          const TReportFilters& filters, const TCheckParams& params, QDate today)
 {
     TExportJob job;
     job.Title = QString::fromUtf16(def.Title);
-    TCheckQuery(repository, today).FillQuery(def, filters, params, job.Sql, job.CountSql);
+    TCheckQuery query(repository, today);
+    if (def.Computation)
+        query.SetComputed(ComputeFindings(def, TCheckSql(repository, filters, params, today), manager));
+    query.FillQuery(def, filters, params, job.Sql, job.CountSql);
     job.Filters = filters;
     job.ComputedTypes = ComputedColumnTypes(def.Grid);
     job.SubjectWords = [&def, filters, params](const TLookupName& nameOf) {

@@ -9,9 +9,12 @@
 
 #include <QDate>
 
-// `today` is the day of the check.
-TExportJob CheckExportJob(const TRepository& repository, const TCheckDef& def, const TReportFilters& filters,
-                          const TCheckParams& params, QDate today);
+class TSqlDataManager;
+
+// `today` is the day of the check. A check computed in the program reads its inputs on the
+// connection of `manager` and computes its findings here (throws Exception on failure).
+TExportJob CheckExportJob(TSqlDataManager& manager, const TRepository& repository, const TCheckDef& def,
+                          const TReportFilters& filters, const TCheckParams& params, QDate today);
 
 // "check-unp-gaps.csv".
 QString BundleCheckFileName(const TCheckDef& def, TExportKind kind);

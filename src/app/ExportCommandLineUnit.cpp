@@ -116,6 +116,11 @@ const char* const kUsage =
     "                       an activity type of the users' log that is a reversal (may be\n"
     "                       given more than once; default \"Сторниране на продажба\"; an empty\n"
     "                       TEXT: none)\n"
+    "  --outlier-score Z    an operator stands out where the modified z-score of his rate is\n"
+    "                       above Z (default 3.5)\n"
+    "  --outlier-activity TEXT\n"
+    "                       an activity type of the users' log counted per day worked for\n"
+    "                       each operator (may be given more than once; none by default)\n"
     "Dates after the day of the run are in the future for the checks. With --all the bundle\n"
     "also holds check-KEY.csv (or .xlsx) for every check, from the same state of the database,\n"
     "with the parameters given, and the manifest a \"checks\" list (key, title, file,\n"
@@ -128,6 +133,8 @@ const char* const kUsage =
     "output and the report query on the second, exactly as they would be sent (neither text\n"
     "ever holds a line break). The engine is that of the data source's registered driver, or\n"
     "the one --engine names (--engine wins over --dsn). --format and --output are not needed.\n"
+    "A check computed in the program (op-outliers) prints the statement of its inputs on a\n"
+    "line before them; its count and page then run over the rows it computes from them.\n"
     "\n"
     "While it runs, the progress (\"rows / expected rows\") is shown on standard error when that\n"
     "is a terminal; when it is done, how many records went to which file (--quiet: nothing).\n"
@@ -302,7 +309,9 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
     } options[] = {{"tolerance", cpTolerance},
                    {"open-minutes", cpOpenMinutes},
                    {"opening-hours", cpOpeningHours},
-                   {"reversal-activity", cpReversalActivities}};
+                   {"reversal-activity", cpReversalActivities},
+                   {"outlier-score", cpOutlierScore},
+                   {"outlier-activity", cpOutlierActivities}};
     for (const auto& o : options) {
         const QString name = QLatin1String(o.Option);
         if (!args.Has(name))
@@ -310,11 +319,12 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
         if (!(offered & o.Param))
             throw TUsageError{r.Check ? QStringLiteral("check \"%1\" takes no --%2").arg(key, name)
                                       : QStringLiteral("--%1 goes with --check or --all").arg(name)};
-        if (o.Param == cpReversalActivities) {
-            // Given once with an empty text: no activity type means a reversal.
+        if (o.Param == cpReversalActivities || o.Param == cpOutlierActivities) {
+            // Given once with an empty text: no activity type.
             QStringList names = args.Values(name);
             names.removeAll(QString());
-            r.CheckParams.ReversalActivities = names;
+            (o.Param == cpReversalActivities ? r.CheckParams.ReversalActivities : r.CheckParams.OutlierActivities) =
+                names;
             continue;
         }
         const QString v = args.Value(name);
@@ -339,6 +349,12 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
                 throw TUsageError{QStringLiteral("--opening-hours wants HH:MM-HH:MM, not \"%1\"").arg(v)};
             }
             break;
+        case cpOutlierScore:
+            if (const auto score = TCheckParams::ParseScore(v))
+                r.CheckParams.OutlierScore = *score;
+            else
+                throw TUsageError{QStringLiteral("--outlier-score wants a number above 0 such as 3.5, not \"%1\"").arg(v)};
+            break;
         default: break;
         }
     }
@@ -350,7 +366,8 @@ TRequest ReadListChecksRequest(const TArgs& args)
     for (const char* other : {"dsn", "user", "password", "password-file", "report", "check", "print-sql", "engine",
                               "format", "output", "from", "to", "store", "fiscal-device", "operator", "page",
                               "page-size", "all", "output-dir", "find", "sort", "descending", "timeout", "tolerance",
-                              "open-minutes", "opening-hours", "reversal-activity"})
+                              "open-minutes", "opening-hours", "reversal-activity", "outlier-score",
+                              "outlier-activity"})
         if (args.Has(QLatin1String(other)))
             throw TUsageError{QStringLiteral("--list checks takes no --%1").arg(QLatin1String(other))};
     TRequest r;
@@ -411,7 +428,7 @@ TRequest ReadRequest(const TArgs& args)
         for (const char* other : {"report", "check", "print-sql", "engine", "format", "output", "from", "to", "store",
                                   "fiscal-device", "operator", "page", "page-size", "all", "output-dir", "find",
                                   "sort", "descending", "tolerance", "open-minutes", "opening-hours",
-                                  "reversal-activity"})
+                                  "reversal-activity", "outlier-score", "outlier-activity"})
             if (args.Has(QLatin1String(other)))
                 throw TUsageError{QStringLiteral("--list takes no --%1").arg(QLatin1String(other))};
         r.Dsn = args.Required(QStringLiteral("dsn"));

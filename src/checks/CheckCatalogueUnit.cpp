@@ -2,6 +2,7 @@
 #include "CheckCatalogueUnit.h"
 
 #include "CheckNumberingUnit.h"
+#include "CheckOperatorsUnit.h"
 #include "CheckPeopleUnit.h"
 #include "CheckReversalsUnit.h"
 #include "CheckSumsUnit.h"
@@ -18,6 +19,7 @@ QString CheckGroupCaption(TCheckGroup group)
     case TCheckGroup::Reversals: return QStringLiteral("Сторно");
     case TCheckGroup::Times: return QStringLiteral("Време");
     case TCheckGroup::People: return QStringLiteral("Оператори и номенклатури");
+    case TCheckGroup::Patterns: return QStringLiteral("Закономерности");
     }
     return {};
 }
@@ -27,7 +29,8 @@ std::span<const TCheckDef> CheckList()
     static const std::vector<TCheckDef> all = [] {
         std::vector<TCheckDef> list;
         for (const std::span<const TCheckDef> group :
-             {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks()})
+             {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks(),
+              OperatorPatternChecks()})
             list.insert(list.end(), group.begin(), group.end());
         return list;
     }();

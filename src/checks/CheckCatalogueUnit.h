@@ -14,9 +14,10 @@
 #include <span>
 
 class TCheckSql;
+struct TCheckComputation;
 
 // The groups of the ribbon tab, in their order there.
-enum class TCheckGroup : std::uint8_t { Numbering, Sums, Reversals, Times, People };
+enum class TCheckGroup : std::uint8_t { Numbering, Sums, Reversals, Times, People, Patterns };
 // "Номерация", "Суми", …
 QString CheckGroupCaption(TCheckGroup group);
 
@@ -66,6 +67,10 @@ struct TCheckDef {
     // Sales: the UNPs, e.g. u"PrevUNP,NextUNP").
     const char16_t* EvidenceColumns;
     TCheckBuilder Build;
+    // Checks computed in the program: their inputs and computation (Build then writes the
+    // computed findings, TCheckSql::Computed, as a statement); nullptr for checks the engine
+    // computes whole.
+    const TCheckComputation* Computation = nullptr;
 };
 
 // Every check, in ribbon order (group by group).

@@ -16,8 +16,8 @@ namespace {
 // A label's "&" is shown as it is, never taken for an access key.
 QString Label(const char16_t* text) { return QString::fromUtf16(text).replace(u'&', QStringLiteral("&&")); }
 
-constexpr std::array kGroups{TCheckGroup::Numbering, TCheckGroup::Sums, TCheckGroup::Reversals, TCheckGroup::Times,
-                             TCheckGroup::People};
+constexpr std::array kGroups{TCheckGroup::Numbering, TCheckGroup::Sums,   TCheckGroup::Reversals,
+                             TCheckGroup::Times,     TCheckGroup::People, TCheckGroup::Patterns};
 
 QString GroupImage(TCheckGroup group)
 {
@@ -27,6 +27,7 @@ QString GroupImage(TCheckGroup group)
     case TCheckGroup::Reversals: return QStringLiteral("check-reversals.svg");
     case TCheckGroup::Times: return QStringLiteral("check-times.svg");
     case TCheckGroup::People: return QStringLiteral("check-people.svg");
+    case TCheckGroup::Patterns: return QStringLiteral("check-patterns.svg");
     }
     return {};
 }

@@ -1,9 +1,11 @@
 // The window of one audit check (see CheckFormUnit.h).
 #include "CheckFormUnit.h"
 
+#include "CheckComputeUnit.h"
 #include "CheckEvidenceUnit.h"
 #include "CheckParamsPanelUnit.h"
 #include "CheckQueryUnit.h"
+#include "CheckSqlUnit.h"
 #include "db/DataSourceUnit.h"
 #include "db/Exception.h"
 
@@ -13,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +27,13 @@ TCheckForm::TCheckForm(QWidget* AOwner, const TSqlDBModel* aDBModel, TRepository
     : TAbsReportBaseForm(AOwner, aDBModel, aRepository), FDef(def)
 {
     setWindowTitle(QString::fromUtf16(def.Title));
+    FInputs.SetConnection(&FSqlManager->Connection());
+    FInputs.AfterOpen = [this] { InputsArrived(); };
+    FInputs.OnOpenError = [this](const QString& message) {
+        FInputs.Close();
+        FComputed.reset();
+        PreparationEnded(message);
+    };
     BuildParamsPanel();
     BuildEvidence();
     FormCreate();
@@ -44,12 +54,69 @@ const TReportDef& TCheckForm::GridDef() const { return FDef.Grid; }
 
 void TCheckForm::FillReportQuery(QString& reportSql, QString& recCountSql)
 {
-    TCheckQuery(*FRepository, QDate::currentDate()).FillQuery(FDef, FCurrentFilters, FParams, reportSql, recCountSql);
+    TCheckQuery query(*FRepository, QDate::currentDate());
+    query.SetComputed(FComputed);
+    query.FillQuery(FDef, FCurrentFilters, FParams, reportSql, recCountSql);
 }
 
 QString TCheckForm::TotalsSql(const TReportFilters& filters) const
 {
-    return TCheckQuery(*FRepository, QDate::currentDate()).TotalsSql(FDef, filters, FParams);
+    // Before the findings of `filters` are computed the sums have no statement yet: the key
+    // stands for it (the sums make their statement again once the page has come).
+    if (FDef.Computation && (!FComputed || ComputedKey(filters) != FComputedKey))
+        return ComputedKey(filters);
+    TCheckQuery query(*FRepository, QDate::currentDate());
+    query.SetComputed(FComputed);
+    return query.TotalsSql(FDef, filters, FParams);
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks computed in the program
+
+QString TCheckForm::ComputedKey(const TReportFilters& filters) const
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
+               .arg(filters.FromDate)
+               .arg(filters.ToDate)
+               .arg(filters.StoreN)
+               .arg(filters.FiscalDeviceN)
+               .arg(filters.UserN)
+               .arg(QDate::currentDate().toString(Qt::ISODate)) +
+           QString::fromUtf8(QJsonDocument(ParamsJson(FParams, FDef.Params)).toJson(QJsonDocument::Compact));
+}
+
+bool TCheckForm::StartPreparation()
+{
+    if (!FDef.Computation)
+        return false;
+    const QString key = ComputedKey(FCurrentFilters);
+    if (FComputed && key == FComputedKey && !FRecompute)
+        return false; // a page move: the findings stay
+    FRecompute = false;
+    FPreparingKey = key;
+    FInputs.Close();
+    FInputs.SetSQL(TCheckQuery(*FRepository, QDate::currentDate()).InputsSql(FDef, FCurrentFilters, FParams));
+    FInputs.SetRunMode(FSqlManager->QuickSelectSwitch());
+    FInputs.OpenAsync();
+    return true;
+}
+
+bool TCheckForm::CancelPreparation(std::chrono::milliseconds patience) { return FInputs.TryClose(patience); }
+
+void TCheckForm::InputsArrived()
+{
+    try {
+        TCheckSql sql(*FRepository, FCurrentFilters, FParams, QDate::currentDate());
+        FComputed = ComputeFindings(FDef, sql, FInputs);
+        FComputedKey = FPreparingKey;
+    } catch (const Exception& e) {
+        FInputs.Close();
+        FComputed.reset();
+        PreparationEnded(e.Message());
+        return;
+    }
+    FInputs.Close();
+    PreparationEnded({});
 }
 
 QStringList TCheckForm::FilterWords() const
@@ -76,7 +143,7 @@ void TCheckForm::BuildParamsPanel()
     layout->insertWidget(layout->indexOf(ReportButtonPanel), FParamsPanel);
     for (QWidget* field : FParamsPanel->Fields())
         AddFilterField(field);
-    if (FDef.Params & cpReversalActivities)
+    if (FDef.Params & (cpReversalActivities | cpOutlierActivities))
         LoadActivityNames(*FParamsPanel, *FSqlManager);
     FParamsPanel->Show(FParams);
 }
@@ -90,6 +157,7 @@ void TCheckForm::SetParams(const TCheckParams& params)
 
 bool TCheckForm::CommitRunExtra()
 {
+    FRecompute = true; // the Report button reads the database anew
     if (!FParamsPanel)
         return true;
     const std::optional<TCheckParams> read = FParamsPanel->Read(FParams);
@@ -120,6 +188,10 @@ QJsonObject TCheckForm::ParamsJson(const TCheckParams& params, TCheckParamSet wh
     }
     if (which & cpReversalActivities)
         extra[QStringLiteral("activities")] = QJsonArray::fromStringList(params.ReversalActivities);
+    if (which & cpOutlierScore)
+        extra[QStringLiteral("outlierScore")] = params.OutlierScore;
+    if (which & cpOutlierActivities)
+        extra[QStringLiteral("outlierActivities")] = QJsonArray::fromStringList(params.OutlierActivities);
     return extra;
 }
 
@@ -138,12 +210,19 @@ TCheckParams TCheckForm::ParamsFromJson(const QJsonObject& extra)
         params.OpensAt = opens;
         params.ClosesAt = closes;
     }
-    if (extra.value(QStringLiteral("activities")).isArray()) {
-        params.ReversalActivities.clear();
-        for (const QJsonValue& v : extra.value(QStringLiteral("activities")).toArray())
+    const auto names = [&extra](const QString& key, QStringList& into) {
+        if (!extra.value(key).isArray())
+            return;
+        into.clear();
+        for (const QJsonValue& v : extra.value(key).toArray())
             if (v.isString())
-                params.ReversalActivities << v.toString();
-    }
+                into << v.toString();
+    };
+    names(QStringLiteral("activities"), params.ReversalActivities);
+    const double score = extra.value(QStringLiteral("outlierScore")).toDouble(0);
+    if (score > 0 && score <= 1000)
+        params.OutlierScore = score;
+    names(QStringLiteral("outlierActivities"), params.OutlierActivities);
     return params;
 }
 

@@ -7,8 +7,12 @@
 #include "CheckParamsUnit.h"
 #include "reports/AbsReportBaseUnit.h"
 
+#include "db/QueryUnit.h"
+
+#include <memory>
 #include <optional>
 
+struct TComputedFindings;
 class QAction;
 class QSplitter;
 class TCheckEvidencePanel;
@@ -59,14 +63,28 @@ protected:
     bool CommitRunExtra() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool StartPreparation() override;
+    bool CancelPreparation(std::chrono::milliseconds patience) override;
+    bool Preparing() const override { return FInputs.Executing(); }
 
 private:
     void BuildParamsPanel();
     void BuildEvidence();
+    // What a computed check's findings rest on: the filters that reach its inputs and
+    // computation, its parameters and the day.
+    QString ComputedKey(const TReportFilters& filters) const;
+    void InputsArrived();
 
     const TCheckDef& FDef;
     TCheckParams FParams;
     TCheckParamsPanel* FParamsPanel = nullptr;
     TCheckEvidencePanel* FEvidence = nullptr;
     QSplitter* FSplitter = nullptr;
+    // A check computed in the program: its inputs' statement, the findings computed for the
+    // run shown (with their key), and a new reading asked for by the Report button.
+    TQuery FInputs{nullptr, ckStatic};
+    std::shared_ptr<const TComputedFindings> FComputed;
+    QString FComputedKey;
+    QString FPreparingKey;
+    bool FRecompute = false;
 };

@@ -3,7 +3,9 @@
 
 #include "CheckFormUnit.h"
 #include "CheckParamsPanelUnit.h"
+#include "CheckComputeUnit.h"
 #include "CheckQueryUnit.h"
+#include "CheckSqlUnit.h"
 #include "common/MessageBoxUnit.h"
 #include "db/Exception.h"
 #include "db/SqlDataManagerUnit.h"
@@ -326,11 +328,33 @@ void TCheckOverviewForm::StartCheck(int index)
     ProgressBar->setValue(index);
     try {
         FQuery.Close();
-        FQuery.SetSQL(TCheckQuery(*FRepository, QDate::currentDate())
-                          .OverviewSql(*line.Def, FiltersFor(*line.Def, FRunFilters), FRunParams));
+        const TCheckQuery query(*FRepository, QDate::currentDate());
+        FComputed.reset();
+        FReadingInputs = line.Def->Computation != nullptr;
+        FQuery.SetSQL(FReadingInputs ? query.InputsSql(*line.Def, FiltersFor(*line.Def, FRunFilters), FRunParams)
+                                     : query.OverviewSql(*line.Def, FiltersFor(*line.Def, FRunFilters), FRunParams));
         FQuery.SetRunMode(FSqlManager->QuickSelectSwitch());
         FQuery.OpenAsync();
     } catch (const Exception& e) {
+        CheckFailed(e.Message());
+    }
+}
+
+void TCheckOverviewForm::InputsArrived()
+{
+    const TCheckDef& def = *FLines[size_t(FCurrent)].Def;
+    const TReportFilters filters = FiltersFor(def, FRunFilters);
+    try {
+        FComputed = ComputeFindings(def, TCheckSql(*FRepository, filters, FRunParams, QDate::currentDate()), FQuery);
+        FQuery.Close();
+        FReadingInputs = false;
+        TCheckQuery query(*FRepository, QDate::currentDate());
+        query.SetComputed(FComputed);
+        FQuery.SetSQL(query.OverviewSql(def, filters, FRunParams));
+        FQuery.SetRunMode(FSqlManager->QuickSelectSwitch());
+        FQuery.OpenAsync();
+    } catch (const Exception& e) {
+        FQuery.Close();
         CheckFailed(e.Message());
     }
 }
@@ -339,6 +363,10 @@ void TCheckOverviewForm::CheckArrived()
 {
     if (FCurrent < 0)
         return;
+    if (FReadingInputs) {
+        InputsArrived();
+        return;
+    }
     TLine& line = FLines[size_t(FCurrent)];
     try {
         if (!FQuery.Active() || FQuery.IsEmpty())

@@ -24,6 +24,7 @@ class QTableView;
 class QTimer;
 class TDateField;
 class TCheckParamsPanel;
+struct TComputedFindings;
 class TSqlDataManager;
 
 class TCheckOverviewForm : public QWidget {
@@ -87,6 +88,7 @@ private:
     TReportFilters FieldFilters() const;
     void StartCheck(int index);
     void CheckArrived();
+    void InputsArrived();
     void CheckFailed(const QString& message);
     void Next();
     void EndRun(const QString& progress);
@@ -108,4 +110,8 @@ private:
     QTimer* FAbandonedWatch = nullptr;
     // Bound to FSqlManager's connection; declared after it, so freed before it.
     TQuery FQuery{nullptr, ckStatic};
+    // A check computed in the program reads its inputs first; its findings then count as any
+    // check's.
+    bool FReadingInputs = false;
+    std::shared_ptr<const TComputedFindings> FComputed;
 };

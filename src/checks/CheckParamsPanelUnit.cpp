@@ -20,6 +20,37 @@ constexpr int kFieldWidth = 171;
 QTime DefaultOpensAt() { return QTime(8, 0); }
 QTime DefaultClosesAt() { return QTime(21, 0); }
 
+QStringList Checked(const QListWidget* list)
+{
+    QStringList chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            chosen << list->item(i)->text();
+    return chosen;
+}
+
+// The list shows `names`, the `chosen` among them checked.
+void Fill(QListWidget* list, const QStringList& names, const QStringList& chosen)
+{
+    list->clear();
+    for (const QString& name : names) {
+        // A list item's text is plain text: a name that looks like markup is shown as stored.
+        auto* item = new QListWidgetItem(name, list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(name.toHtmlEscaped());
+    }
+}
+
+// The names the list holds, with the chosen ones not among them.
+QStringList WithChosen(QStringList names, const QStringList& chosen)
+{
+    for (const QString& c : chosen)
+        if (!names.contains(c))
+            names << c;
+    return names;
+}
+
 } // namespace
 
 TCheckParamsPanel::TCheckParamsPanel(TCheckParamSet which, const QLabel* captionLook, QWidget* parent)
@@ -44,7 +75,7 @@ TCheckParamsPanel::TCheckParamsPanel(TCheckParamSet which, const QLabel* caption
         ToleranceField->setObjectName(QStringLiteral("ToleranceField"));
         ToleranceField->setFixedWidth(80);
         ToleranceField->setAlignment(Qt::AlignRight);
-        QObject::connect(ToleranceField, &QLineEdit::textEdited, this, [this] { SetToleranceRefused(false); });
+        QObject::connect(ToleranceField, &QLineEdit::textEdited, this, [this] { SetRefused(ToleranceField, false); });
         layout->addWidget(ToleranceField, 0, Qt::AlignLeft);
     }
     if (which & cpOpenMinutes) {
@@ -85,46 +116,52 @@ TCheckParamsPanel::TCheckParamsPanel(TCheckParamSet which, const QLabel* caption
             ClosesAtField->setEnabled(on);
         });
     }
-    if (which & cpReversalActivities) {
-        caption(QStringLiteral("Дейности от лога, които са сторно"));
-        ActivitiesList = new QListWidget(this);
-        ActivitiesList->setObjectName(QStringLiteral("ActivitiesList"));
-        ActivitiesList->setFixedSize(kFieldWidth, 110);
-        ActivitiesList->setTextElideMode(Qt::ElideRight);
-        ActivitiesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long names elided, whole in tooltips
-        ActivitiesList->setUniformItemSizes(true);
-        layout->addWidget(ActivitiesList, 0, Qt::AlignLeft);
+    const auto activities = [&](const QString& text, const QString& name) {
+        caption(text);
+        auto* list = new QListWidget(this);
+        list->setObjectName(name);
+        list->setFixedSize(kFieldWidth, 110);
+        list->setTextElideMode(Qt::ElideRight);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long names elided, whole in tooltips
+        list->setUniformItemSizes(true);
+        layout->addWidget(list, 0, Qt::AlignLeft);
+        return list;
+    };
+    if (which & cpReversalActivities)
+        ActivitiesList = activities(QStringLiteral("Дейности от лога, които са сторно"), QStringLiteral("ActivitiesList"));
+    if (which & cpOutlierScore) {
+        caption(QStringLiteral("Праг на модифицираната z-оценка"));
+        ScoreField = new QLineEdit(this);
+        ScoreField->setObjectName(QStringLiteral("ScoreField"));
+        ScoreField->setFixedWidth(80);
+        ScoreField->setAlignment(Qt::AlignRight);
+        QObject::connect(ScoreField, &QLineEdit::textEdited, this, [this] { SetRefused(ScoreField, false); });
+        layout->addWidget(ScoreField, 0, Qt::AlignLeft);
     }
+    if (which & cpOutlierActivities)
+        OutlierActivitiesList = activities(QStringLiteral("Дейности от лога, броени на ден работа"),
+                                           QStringLiteral("OutlierActivitiesList"));
     Show(TCheckParams{});
 }
 
 void TCheckParamsPanel::SetActivityNames(const QStringList& names)
 {
-    if (!ActivitiesList)
-        return;
-    QStringList chosen;
-    for (int i = 0; i < ActivitiesList->count(); ++i)
-        if (ActivitiesList->item(i)->checkState() == Qt::Checked)
-            chosen << ActivitiesList->item(i)->text();
-    QStringList all = names;
-    for (const QString& c : std::as_const(chosen))
-        if (!all.contains(c))
-            all << c;
-    ActivitiesList->clear();
-    for (const QString& name : std::as_const(all)) {
-        // A list item's text is plain text: a name that looks like markup is shown as stored.
-        auto* item = new QListWidgetItem(name, ActivitiesList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(name.toHtmlEscaped());
-    }
+    for (QListWidget* list : {ActivitiesList, OutlierActivitiesList})
+        if (list) {
+            const QStringList chosen = Checked(list);
+            Fill(list, WithChosen(names, chosen), chosen);
+        }
 }
 
 void TCheckParamsPanel::Show(const TCheckParams& params)
 {
     if (ToleranceField) {
         ToleranceField->setText(TCheckParams::ToleranceText(params.ToleranceCents).replace(u'.', u','));
-        SetToleranceRefused(false);
+        SetRefused(ToleranceField, false);
+    }
+    if (ScoreField) {
+        ScoreField->setText(TCheckParams::ScoreText(params.OutlierScore).replace(u'.', u','));
+        SetRefused(ScoreField, false);
     }
     if (MinutesField)
         MinutesField->setValue(params.OpenMinutes);
@@ -135,21 +172,15 @@ void TCheckParamsPanel::Show(const TCheckParams& params)
         OpensAtField->setEnabled(params.HasOpeningHours());
         ClosesAtField->setEnabled(params.HasOpeningHours());
     }
-    if (ActivitiesList) {
-        QStringList names;
-        for (int i = 0; i < ActivitiesList->count(); ++i)
-            names << ActivitiesList->item(i)->text();
-        ActivitiesList->clear();
-        for (const QString& a : params.ReversalActivities)
-            if (!names.contains(a))
-                names << a;
-        for (const QString& name : std::as_const(names)) {
-            auto* item = new QListWidgetItem(name, ActivitiesList);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-            item->setCheckState(params.ReversalActivities.contains(name) ? Qt::Checked : Qt::Unchecked);
-            item->setToolTip(name.toHtmlEscaped());
+    const std::pair<QListWidget*, const QStringList*> lists[] = {{ActivitiesList, &params.ReversalActivities},
+                                                                 {OutlierActivitiesList, &params.OutlierActivities}};
+    for (const auto& [list, chosen] : lists)
+        if (list) {
+            QStringList names;
+            for (int i = 0; i < list->count(); ++i)
+                names << list->item(i)->text();
+            Fill(list, WithChosen(names, *chosen), *chosen);
         }
-    }
 }
 
 std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
@@ -157,13 +188,11 @@ std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
     if (ToleranceField) {
         const std::optional<qint64> cents = TCheckParams::ParseTolerance(ToleranceField->text());
         if (!cents) {
-            SetToleranceRefused(true);
-            ToleranceField->setFocus();
-            ToleranceField->selectAll();
+            SetRefused(ToleranceField, true);
             return std::nullopt;
         }
         params.ToleranceCents = *cents;
-        SetToleranceRefused(false);
+        SetRefused(ToleranceField, false);
     }
     if (MinutesField) {
         MinutesField->interpretText();
@@ -174,12 +203,19 @@ std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
         params.OpensAt = on ? OpensAtField->time() : QTime();
         params.ClosesAt = on ? ClosesAtField->time() : QTime();
     }
-    if (ActivitiesList) {
-        params.ReversalActivities.clear();
-        for (int i = 0; i < ActivitiesList->count(); ++i)
-            if (ActivitiesList->item(i)->checkState() == Qt::Checked)
-                params.ReversalActivities << ActivitiesList->item(i)->text();
+    if (ActivitiesList)
+        params.ReversalActivities = Checked(ActivitiesList);
+    if (ScoreField) {
+        const std::optional<double> score = TCheckParams::ParseScore(ScoreField->text());
+        if (!score) {
+            SetRefused(ScoreField, true);
+            return std::nullopt;
+        }
+        params.OutlierScore = *score;
+        SetRefused(ScoreField, false);
     }
+    if (OutlierActivitiesList)
+        params.OutlierActivities = Checked(OutlierActivitiesList);
     return params;
 }
 
@@ -187,26 +223,31 @@ QList<QWidget*> TCheckParamsPanel::Fields() const
 {
     QList<QWidget*> fields;
     for (QWidget* w : std::initializer_list<QWidget*>{ToleranceField, MinutesField, OpeningHoursBox, OpensAtField,
-                                                      ClosesAtField, ActivitiesList})
+                                                      ClosesAtField, ActivitiesList, ScoreField,
+                                                      OutlierActivitiesList})
         if (w)
             fields << w;
     return fields;
 }
 
-void TCheckParamsPanel::SetToleranceRefused(bool refused)
+void TCheckParamsPanel::SetRefused(QLineEdit* field, bool refused)
 {
-    if (!ToleranceField)
-        return;
-    ToleranceField->setProperty("refused", refused);
-    ToleranceField->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid #d01010; }") : QString());
-    ToleranceField->setToolTip(
-        refused ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.").arg(ToleranceField->text())
-                : QString());
+    field->setProperty("refused", refused);
+    field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid #d01010; }") : QString());
+    const QString reason =
+        field == ToleranceField
+            ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.")
+            : QStringLiteral("„%1“ не е праг. Въведете число, по-голямо от 0 и до 1000, напр. 3,5.");
+    field->setToolTip(refused ? reason.arg(field->text()) : QString());
+    if (refused) {
+        field->setFocus();
+        field->selectAll();
+    }
 }
 
 void LoadActivityNames(TCheckParamsPanel& panel, TSqlDataManager& manager)
 {
-    if (!panel.ActivitiesList)
+    if (!panel.ActivitiesList && !panel.OutlierActivitiesList)
         return;
     TQuery names(&manager.Connection(), ckStatic);
     names.SetSQL(QStringLiteral("SELECT DISTINCT OperationName FROM OperationsAudit WHERE OperationName IS NOT NULL"));

@@ -1,6 +1,7 @@
 #pragma once
 // TCheckParamsPanel: the fields of a check's parameters in the filter panel of its window
-// (tolerance, minutes, opening hours, the activity types that mean a reversal), each with its
+// (tolerance, minutes, opening hours, the activity types that mean a reversal, the outlier score
+// and the activity types counted), each with its
 // caption and default, and reading them back into the parameters of a run.
 
 #include "CheckParamsUnit.h"
@@ -41,9 +42,12 @@ public:
     QTimeEdit* OpensAtField = nullptr;
     QTimeEdit* ClosesAtField = nullptr;
     QListWidget* ActivitiesList = nullptr;
+    QLineEdit* ScoreField = nullptr;
+    QListWidget* OutlierActivitiesList = nullptr;
 
 private:
-    void SetToleranceRefused(bool refused);
+    // A field framed in red with the reason as its tooltip and the focus, or plain again.
+    void SetRefused(QLineEdit* field, bool refused);
 
     TCheckParamSet FWhich;
 };

@@ -15,8 +15,16 @@ QString TCheckParams::ToleranceText(qint64 cents)
     return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
+QString TCheckParams::ScoreText(double score) { return QString::number(score, 'g', 6); }
+
 QStringList TCheckParams::Words(TCheckParamSet which) const
 {
+    const auto quotedList = [](const QStringList& names) {
+        QStringList quoted;
+        for (const QString& a : names)
+            quoted << QStringLiteral("„%1“").arg(a);
+        return quoted.isEmpty() ? QStringLiteral("няма") : quoted.join(QStringLiteral(", "));
+    };
     QStringList words;
     if (which & cpTolerance)
         words << QStringLiteral("Допуск: %1 лв.").arg(ToleranceText(ToleranceCents).replace(u'.', u','));
@@ -26,13 +34,12 @@ QStringList TCheckParams::Words(TCheckParamSet which) const
         words << (HasOpeningHours()
                       ? QStringLiteral("Работно време: %1 – %2").arg(TimeText(OpensAt), TimeText(ClosesAt))
                       : QStringLiteral("Работно време: не е зададено"));
-    if (which & cpReversalActivities) {
-        QStringList quoted;
-        for (const QString& a : ReversalActivities)
-            quoted << QStringLiteral("„%1“").arg(a);
-        words << QStringLiteral("Дейности за сторно: %1")
-                     .arg(quoted.isEmpty() ? QStringLiteral("няма") : quoted.join(QStringLiteral(", ")));
-    }
+    if (which & cpReversalActivities)
+        words << QStringLiteral("Дейности за сторно: %1").arg(quotedList(ReversalActivities));
+    if (which & cpOutlierScore)
+        words << QStringLiteral("Праг на модифицираната z-оценка: %1").arg(ScoreText(OutlierScore).replace(u'.', u','));
+    if (which & cpOutlierActivities)
+        words << QStringLiteral("Дейности от дневника: %1").arg(quotedList(OutlierActivities));
     return words;
 }
 
@@ -57,6 +64,18 @@ std::optional<int> TCheckParams::ParseMinutes(QStringView text)
     if (!ok || minutes < 1 || minutes > 100000)
         return std::nullopt;
     return minutes;
+}
+
+std::optional<double> TCheckParams::ParseScore(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,4})(?:[.,](\\d{1,6}))?\\s*$"));
+    const QRegularExpressionMatch m = form.match(text.toString());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double score = (m.captured(1) + u'.' + (m.hasCaptured(2) ? m.captured(2) : QStringLiteral("0"))).toDouble();
+    if (!(score > 0) || score > 1000)
+        return std::nullopt;
+    return score;
 }
 
 std::optional<std::pair<QTime, QTime>> TCheckParams::ParseOpeningHours(QStringView text)

@@ -16,6 +16,8 @@ enum TCheckParam : unsigned {
     cpOpenMinutes = 2,        // a sale open longer than this is flagged
     cpOpeningHours = 4,       // sales outside them are flagged (none when not set)
     cpReversalActivities = 8, // the users' log entries of these activity types are reversals
+    cpOutlierScore = 16,      // a modified z-score above this stands out
+    cpOutlierActivities = 32, // the users' log activity types counted per day worked
 };
 using TCheckParamSet = unsigned;
 
@@ -27,6 +29,8 @@ struct TCheckParams {
     QTime OpensAt{};
     QTime ClosesAt{};
     QStringList ReversalActivities{QStringLiteral("Сторниране на продажба")};
+    double OutlierScore = 3.5; // above 0
+    QStringList OutlierActivities;
 
     bool operator==(const TCheckParams&) const = default;
 
@@ -40,8 +44,11 @@ struct TCheckParams {
     // not such a value.
     static std::optional<qint64> ParseTolerance(QStringView text); // "0.01", "0,5", "2"
     static std::optional<int> ParseMinutes(QStringView text);      // "60"
+    static std::optional<double> ParseScore(QStringView text);     // "3.5", "3,5"; above 0, at most 1000
     // "08:00-21:00" (also with "–"); an empty text is "not set" (two null times).
     static std::optional<std::pair<QTime, QTime>> ParseOpeningHours(QStringView text);
     // The tolerance as the command line and the window write it: "0.01".
     static QString ToleranceText(qint64 cents);
+    // A score as the command line and the window write it: "3.5".
+    static QString ScoreText(double score);
 };

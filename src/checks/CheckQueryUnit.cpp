@@ -1,14 +1,24 @@
 // The statements of a check as they are run (see CheckQueryUnit.h).
 #include "CheckQueryUnit.h"
 
+#include "CheckComputeUnit.h"
 #include "CheckSqlUnit.h"
 
 TCheckQuery::TCheckQuery(const TRepository& repository, QDate today) : FRepository(repository), FToday(today) {}
 
+QString TCheckQuery::InputsSql(const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params) const
+{
+    if (!def.Computation)
+        return {};
+    return def.Computation->InputsSql(TCheckSql(FRepository, filters, params, FToday));
+}
+
 QString TCheckQuery::FindingsSql(const TCheckDef& def, const TReportFilters& filters,
                                  const TCheckParams& params) const
 {
-    return def.Build(TCheckSql(FRepository, filters, params, FToday));
+    TCheckSql sql(FRepository, filters, params, FToday);
+    sql.SetComputed(FComputed.get());
+    return def.Build(sql);
 }
 
 QString TCheckQuery::Source(const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params) const

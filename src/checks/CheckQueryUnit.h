@@ -9,12 +9,21 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
+
+struct TComputedFindings;
 
 class TCheckQuery {
 public:
     // `today` is the day of the check (QDate::currentDate() outside tests).
     TCheckQuery(const TRepository& repository, QDate today);
 
+    // A check computed in the program (TCheckDef::Computation) writes these findings; before
+    // they are set its statements give no row.
+    void SetComputed(std::shared_ptr<const TComputedFindings> computed) { FComputed = std::move(computed); }
+    const std::shared_ptr<const TComputedFindings>& Computed() const { return FComputed; }
+    // The statement a computed check reads its inputs by; empty for a check the engine computes.
+    QString InputsSql(const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params) const;
     // The builder's statement as it is: what --print-sql shows and what the others wrap.
     QString FindingsSql(const TCheckDef& def, const TReportFilters& filters, const TCheckParams& params) const;
     // Count and page, as TRepository::FillReportQuery makes them for a report.
@@ -34,4 +43,5 @@ private:
 
     const TRepository& FRepository;
     QDate FToday;
+    std::shared_ptr<const TComputedFindings> FComputed;
 };

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 TCheckSql::TCheckSql(const TRepository& repository, const TReportFilters& filters, const TCheckParams& params,
                      QDate today)
     : FRepository(repository), FFilters(filters), FParams(params), FToday(today)
@@ -50,10 +52,14 @@ QString TCheckSql::TextLiteral(const QString& text) const
         return QStringLiteral("''");
     switch (Engine().Find) {
     case TFindForm::SqliteGlob: {
-        QStringList codes;
+        // char() takes so many arguments at most (127 in older SQLite): longer texts are joined.
+        constexpr qsizetype kPerCall = 100;
+        QStringList codes, calls;
         for (const char32_t c : text.toUcs4())
             codes << QString::number(quint32(c));
-        return QStringLiteral("char(") + codes.join(u',') + u')';
+        for (qsizetype i = 0; i < codes.size(); i += kPerCall)
+            calls << QStringLiteral("char(") + codes.mid(i, kPerCall).join(u',') + u')';
+        return calls.size() == 1 ? calls.front() : u'(' + calls.join(QStringLiteral(" || ")) + u')';
     }
     case TFindForm::PostgresRegex:
         return QStringLiteral("pg_catalog.convert_from(pg_catalog.decode('%1', 'hex'), 'UTF8')")
@@ -150,4 +156,63 @@ QString TCheckSql::WholeDivision(const QString& value, int by) const
     if (Dialect() == dbSqlite || Dialect() == dbPostgres) // whole numbers divide as whole numbers
         return QStringLiteral("((%1) / %2)").arg(value).arg(by);
     return QStringLiteral("CAST(FLOOR((%1) / %2.0) AS INTEGER)").arg(value).arg(by);
+}
+
+// ---- checks computed in the program
+
+QString TCheckSql::LiteralRows(std::span<const TReportColumn> columns, const std::vector<std::vector<QVariant>>& rows) const
+{
+    // Every value carries its type, NULLs too: the engine types the union's columns from them.
+    const auto value = [this](const QVariant& v, TColumnRole role) -> QString {
+        const bool null = !v.isValid() || v.isNull();
+        switch (role) {
+        case TColumnRole::Amount:
+            return Lev(null ? QStringLiteral("NULL") : QString::number(v.toLongLong()));
+        case TColumnRole::Date:
+            return null ? QStringLiteral("CAST(NULL AS DATE)") : DateLiteral(v.toDate());
+        case TColumnRole::Text:
+            return null ? QStringLiteral("CAST(NULL AS VARCHAR(1))") : TextLiteral(v.toString());
+        default:
+            break;
+        }
+        if (null)
+            return QStringLiteral("CAST(NULL AS NUMERIC(18,4))");
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                return QStringLiteral("CAST(NULL AS NUMERIC(18,4))");
+            // Up to 6 decimals, no trailing zeros: "1.47", "6", "0.000012" alike on every engine.
+            QString text = QString::number(d, 'f', 6);
+            while (text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            return text == u"-0" ? QStringLiteral("0") : text;
+        }
+        return QString::number(v.toLongLong());
+    };
+    const auto select = [&](const std::vector<QVariant>* row) {
+        QStringList values;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const QVariant v = row && c < row->size() ? (*row)[c] : QVariant();
+            values << value(v, columns[c].Role) + QStringLiteral(" AS ") + QString::fromUtf16(columns[c].Column);
+        }
+        return QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) +
+               (Dialect() == dbSybase ? QStringLiteral(" FROM dummy") : QString());
+    };
+    if (rows.empty())
+        return select(nullptr) + QStringLiteral(" WHERE 1 = 0");
+    QStringList parts;
+    parts.reserve(qsizetype(rows.size()));
+    for (const std::vector<QVariant>& row : rows)
+        parts << select(&row);
+    if (Dialect() != dbSqlite)
+        return parts.join(QStringLiteral(" UNION ALL "));
+    // SQLite allows 500 selects in a compound; the rows go in as subqueries of at most that many.
+    constexpr qsizetype kChunk = 400;
+    QStringList chunks;
+    for (qsizetype i = 0; i < parts.size(); i += kChunk)
+        chunks << QStringLiteral("SELECT * FROM (") + parts.mid(i, kChunk).join(QStringLiteral(" UNION ALL ")) +
+                      u')';
+    return chunks.size() == 1 ? parts.join(QStringLiteral(" UNION ALL ")) : chunks.join(QStringLiteral(" UNION ALL "));
 }

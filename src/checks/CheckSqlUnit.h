@@ -10,8 +10,12 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
+#include <span>
+#include <vector>
 
 struct TDbEngine;
+struct TComputedFindings;
 
 // The names of a view's columns that the filters apply to; an empty name: the view has no
 // such column and the filter does not apply to it.
@@ -71,10 +75,20 @@ public:
     // Stotinki `centsExpr` as an amount in лв. with 2 decimals.
     QString Lev(const QString& centsExpr) const;
 
+    // ---- checks computed in the program
+    // The findings computed for this run; null before they are (the statement builders of
+    // computed checks then give their findings' columns with no row).
+    const TComputedFindings* Computed() const { return FComputed; }
+    void SetComputed(const TComputedFindings* computed) { FComputed = computed; }
+    // `rows` as a statement of literal rows with the columns `columns` (each value typed by its
+    // column's role: amounts from whole stotinki, dates, texts, numbers); no row for none.
+    QString LiteralRows(std::span<const TReportColumn> columns, const std::vector<std::vector<QVariant>>& rows) const;
+
 private:
     const TRepository& FRepository;
     TReportFilters FFilters;
     TCheckParams FParams;
     QDate FToday;
     bool FWindowless = false;
+    const TComputedFindings* FComputed = nullptr;
 };

@@ -87,7 +87,7 @@ TAbsReportBaseForm::TAbsReportBaseForm(QWidget* AOwner, const TSqlDBModel* aDBMo
     FAbandonedWatch = new QTimer(this);
     FAbandonedWatch->setInterval(kGiveUpPoll);
     QObject::connect(FAbandonedWatch, &QTimer::timeout, this, [this] {
-        if (FLoadingPage->Executing() || (FTotals && FTotals->Executing()))
+        if (FLoadingPage->Executing() || Preparing() || (FTotals && FTotals->Executing()))
             return;
         FAbandonedWatch->stop();
         if (FTotals)
@@ -334,7 +334,8 @@ void TAbsReportBaseForm::closeEvent(QCloseEvent* e)
     PageQueryB.TryClose(left());
     const bool pagesStopped = !PageQueryA.Executing() && !PageQueryB.Executing();
     const bool totalsStopped = !FTotals || FTotals->TryStop(left());
-    if (!(pagesStopped && exportStopped && totalsStopped) && parentWidget()) {
+    const bool preparationStopped = CancelPreparation(left());
+    if (!(pagesStopped && exportStopped && totalsStopped && preparationStopped) && parentWidget()) {
         // The server does not answer the cancel (stopped, or cut off without a word): the
         // window goes at once, out of its frame, and is freed once its worker has let go of
         // the query and the connection. Should the program end first, it is left as it is.
@@ -343,7 +344,7 @@ void TAbsReportBaseForm::closeEvent(QCloseEvent* e)
         setParent(nullptr);
         auto* reaper = new QTimer(this);
         connect(reaper, &QTimer::timeout, this, [this] {
-            if (!PageQueryA.Executing() && !PageQueryB.Executing() && !ExportQuery.Executing() &&
+            if (!PageQueryA.Executing() && !PageQueryB.Executing() && !ExportQuery.Executing() && !Preparing() &&
                 !(FTotals && FTotals->Executing()))
                 deleteLater();
         });
@@ -414,24 +415,14 @@ void TAbsReportBaseForm::RunReportQuery()
 {
     // The page on screen stays until the new one has arrived.
     CloseLoadingPage();
-    TQuery& page = *FLoadingPage;
-    QString reportSql, recCountSql;
-    FillReportQuery(reportSql, recCountSql);
-    page.SetSQL(reportSql);
-    page.SetComputedTypes(ComputedColumnTypes(GridDef()));
-    // The count runs first on the page's own worker: the window never waits for either.
-    // Both run plainly: a page is read whole anyway, and a server cursor would be planned
-    // for its first rows (no parallel workers, an index walked to a deep OFFSET).
     FSqlManager->OpenConnection();
-    page.SetPreludeSQL(recCountSql);
-    page.SetRunMode(FSqlManager->QuickSelectSwitch());
     // The sums of new filters follow the page, in the count's and page's transaction. Sums of
     // the run before that are still running give way first; the window does not wait for a
     // server slow to take their cancel, the page starts once they have let go.
     const bool connectionFree = !FTotals || FTotals->BeforeRun(FCurrentFilters, kGiveUpPatience);
     DisableReportControls();
     if (connectionFree)
-        page.OpenAsync();
+        StartPage();
     else
         FSumsWatch->start();
     FPageLoading = true;
@@ -443,6 +434,38 @@ void TAbsReportBaseForm::RunReportQuery()
         setFocus(Qt::OtherFocusReason);
     if (FLoadingState != TLoadingState::lsLoading)
         FSlowPageTimer->start();
+}
+
+void TAbsReportBaseForm::StartPage()
+{
+    if (StartPreparation())
+        return; // PreparationEnded comes back here
+    TQuery& page = *FLoadingPage;
+    QString reportSql, recCountSql;
+    FillReportQuery(reportSql, recCountSql);
+    page.SetSQL(reportSql);
+    page.SetComputedTypes(ComputedColumnTypes(GridDef()));
+    // The count runs first on the page's own worker: the window never waits for either.
+    // Both run plainly: a page is read whole anyway, and a server cursor would be planned
+    // for its first rows (no parallel workers, an index walked to a deep OFFSET).
+    page.SetPreludeSQL(recCountSql);
+    page.SetRunMode(FSqlManager->QuickSelectSwitch());
+    page.OpenAsync();
+}
+
+void TAbsReportBaseForm::PreparationEnded(const QString& failure)
+{
+    if (!FPageLoading)
+        return; // given up meanwhile
+    if (!failure.isEmpty()) {
+        ActionFailed(failure);
+        return;
+    }
+    try {
+        StartPage();
+    } catch (const Exception& e) {
+        ActionFailed(e.Message());
+    }
 }
 
 bool TAbsReportBaseForm::ReconnectOnce(const QString& sqlState)
@@ -462,7 +485,7 @@ void TAbsReportBaseForm::SumsLetGo()
     try {
         if (FTotals)
             FTotals->BeforeRun(FCurrentFilters, kGiveUpPatience);
-        FLoadingPage->OpenAsync();
+        StartPage();
     } catch (const Exception& e) {
         ActionFailed(e.Message());
     }
@@ -751,7 +774,9 @@ void TAbsReportBaseForm::CancelPageLoad()
     // A server that does not take the cancel keeps the statement with the worker, which
     // drops its page when it ends; the controls wait for that (one statement at a time).
     // Sums of the run before that the page was waiting for are watched the same way.
-    const bool stopped = FLoadingPage->TryClose(kGiveUpPatience) && !(FTotals && FTotals->Executing());
+    const bool pageStopped = FLoadingPage->TryClose(kGiveUpPatience);
+    const bool preparationStopped = CancelPreparation(kGiveUpPatience);
+    const bool stopped = pageStopped && preparationStopped && !(FTotals && FTotals->Executing());
     PageLoadEnded();
     FCurrentFilters = FFiltersBefore;
     FCurrentRecCount = FCountBefore;

@@ -127,6 +127,21 @@ protected:
     // Reads the window's own fields into the values of the next run, before the Report button
     // runs it; false, with the focus on the refused field, keeps the run from starting.
     virtual bool CommitRunExtra() { return true; }
+    // Work a run needs before its statements can be made (a check computed in the program
+    // reads its inputs first), on the connection in the run's read transaction. True when it
+    // has been started: the window waits for it as for a page, and PreparationEnded is to be
+    // called once it is done. False when the run needs none (or has it already).
+    virtual bool StartPreparation() { return false; }
+    // Gives the preparation under way up, waiting at most `patience` for its statement; false
+    // when that has not let go yet (Preparing() holds until it has).
+    virtual bool CancelPreparation(std::chrono::milliseconds patience)
+    {
+        Q_UNUSED(patience);
+        return true;
+    }
+    virtual bool Preparing() const { return false; }
+    // The preparation has ended: the page starts, or `failure` ends the run as a failed page.
+    void PreparationEnded(const QString& failure);
     // The filter panel's fields, for windows that add their own beside them.
     void AddFilterField(QWidget* field);
 
@@ -156,6 +171,8 @@ private:
     void CloseLoadingPage();
     void ClearShownPage();
     void RunReportQuery();
+    // The count and page start on the connection, once what the run needs first is ready.
+    void StartPage();
     // The sums given up for the page waiting have let go: the page starts.
     void SumsLetGo();
     // An action (a run, a pager move) failed before its page came: the window goes back to

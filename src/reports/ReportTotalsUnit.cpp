@@ -96,6 +96,7 @@ bool TReportTotals::BeforeRun(const TReportFilters& filters, std::chrono::millis
     }
     ReleaseTransaction();
     FState = TState::Blank;
+    FFilters = filters;
     FSql = sql;
     FFailure.clear();
     Show();
@@ -111,6 +112,9 @@ void TReportTotals::PageArrived()
     if (FState != TState::Waiting)
         return;
     FState = TState::Running;
+    // Made again: a window whose statements rest on what the run prepared (a computed check's
+    // findings) gives the sums' statement only once that is there.
+    FSql = FSqlOf(FFilters);
     FQuery.SetSQL(FSql);
     try {
         FQuery.OpenAsync();

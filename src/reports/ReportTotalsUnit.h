@@ -101,6 +101,7 @@ private:
     std::vector<int> FColumns; // the amount columns' indices in the report's columns
     TState FState = TState::Blank;
     bool FHolding = false;      // the manager holds the read transaction for these sums
+    TReportFilters FFilters;    // of the sums under way
     QString FSql;               // of the sums shown, or under way
     QStringList FSums;
     std::vector<TColumnTotal> FTotals;

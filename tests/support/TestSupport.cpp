@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "checks/CheckComputeUnit.h"
+#include "checks/CheckSqlUnit.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
@@ -113,4 +116,13 @@ TReportFilters FiltersOf(const QJsonObject& rec)
     f.FiscalDeviceN = rec[QStringLiteral("FiscalDeviceN")].toInt();
     f.UserN = rec[QStringLiteral("UserN")].toInt();
     return f;
+}
+
+TCheckQuery CheckQueryOn(TSqlDataManager& db, const TRepository& repository, const TCheckDef& def,
+                         const TReportFilters& filters, const TCheckParams& params, QDate day)
+{
+    TCheckQuery query(repository, day);
+    if (def.Computation)
+        query.SetComputed(ComputeFindings(def, TCheckSql(repository, filters, params, day), db));
+    return query;
 }

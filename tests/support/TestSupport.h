@@ -3,6 +3,8 @@
 
 #include "db/SqlDataManagerUnit.h"
 #include "db/SqlDbModelUnit.h"
+#include "checks/CheckCatalogueUnit.h"
+#include "checks/CheckQueryUnit.h"
 #include "reports/RepositoryUnit.h"
 
 #include <QJsonObject>
@@ -34,6 +36,12 @@ std::unique_ptr<TSqlDataManager> TestManager(TDbType type, const QString& dsn = 
 
 // The generator's own numbers for the test databases.
 const QJsonObject& ExpectedNumbers();
+
+// The statements of check `def` for `filters` and `params` made on `day`, as the programs run
+// them: a check computed in the program reads its inputs on `db` and computes its findings
+// first.
+TCheckQuery CheckQueryOn(TSqlDataManager& db, const TRepository& repository, const TCheckDef& def,
+                         const TReportFilters& filters, const TCheckParams& params, QDate day);
 // The filters of one of the generator's filter records (its period, store, device, user).
 TReportFilters FiltersOf(const QJsonObject& rec);
 

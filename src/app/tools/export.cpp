@@ -107,11 +107,18 @@ int PrintSql(const TRequest& r)
     }
     QString reportSql, recCountSql;
     const TRepository repository(dialect);
-    if (r.Check)
-        TCheckQuery(repository, QDate::currentDate()).FillQuery(*r.Check, r.Filters, r.CheckParams, reportSql, recCountSql);
-    else
+    // A check computed in the program: the statement of its inputs first; its count and page
+    // are then over the rows it computes (none here).
+    QString inputsSql;
+    if (r.Check) {
+        const TCheckQuery query(repository, QDate::currentDate());
+        inputsSql = query.InputsSql(*r.Check, r.Filters, r.CheckParams);
+        query.FillQuery(*r.Check, r.Filters, r.CheckParams, reportSql, recCountSql);
+    } else {
         repository.FillReportQuery(r.Report->Kind, reportSql, recCountSql, r.Filters);
-    const QByteArray out = (recCountSql + QLatin1Char('\n') + reportSql + QLatin1Char('\n')).toUtf8();
+    }
+    const QString inputsLine = inputsSql.isEmpty() ? QString() : inputsSql + QLatin1Char('\n');
+    const QByteArray out = (inputsLine + recCountSql + QLatin1Char('\n') + reportSql + QLatin1Char('\n')).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
 }
@@ -133,7 +140,7 @@ TExportOutcome ExportRequested(const TRequest& r, TSqlDataManager& manager, cons
 {
     if (r.Check)
         return ExportJobToFile(manager,
-                               CheckExportJob(repository, *r.Check, r.Filters, r.CheckParams, QDate::currentDate()),
+                               CheckExportJob(manager, repository, *r.Check, r.Filters, r.CheckParams, QDate::currentDate()),
                                r.Kind, file, shownFile, progress.Follower(), device);
     return ExportReportToFile(manager, repository, *r.Report, r.Filters, r.Kind, file, shownFile, progress.Follower(),
                               device);
@@ -290,7 +297,8 @@ int main(int argc, char** argv)
                                   "format", "from",          "to",        "store",         "operator",
                                   "page",   "fiscal-device", "page-size", "output",        "engine",
                                   "list",   "output-dir",    "timeout",   "find",          "sort",
-                                  "check",  "tolerance",     "open-minutes", "opening-hours", "reversal-activity"};
+                                  "check",  "tolerance",     "open-minutes", "opening-hours", "reversal-activity",
+                                  "outlier-score", "outlier-activity"};
     for (const char* name : valued)
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("print-sql")));

@@ -1,0 +1,68 @@
+#pragma once
+// The checks computed in the program: the one statement of aggregates such a check reads
+// from the engine, the findings and pictures it computes from those rows, and running the two
+// on a connection. The findings then become a statement of their own (literal rows, or rows of
+// the views chosen by them), so that windows, overview and exporter page, sort, search, sum and
+// export them as any check's.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class TCheckSql;
+class TQuery;
+class TSqlDataManager;
+struct TCheckDef;
+
+// A picture of a computed check: bars (one value a category and series) or lines (one point a
+// category and series), with marks across it (a median, a threshold).
+struct TCheckChart {
+    enum class TKind { Bars, Lines };
+    struct TSeries {
+        QString Name;
+        std::vector<double> Values; // one a category
+    };
+    struct TMark {
+        QString Name;
+        double Value = 0;
+    };
+    TKind Kind = TKind::Bars;
+    QString Title;
+    QString AxisTitle; // of the values
+    QStringList Categories;
+    std::vector<TSeries> Series;
+    std::vector<TMark> Marks;
+};
+
+// What a computation gives: the findings, either as rows (one value a column of the check's
+// grid, in its order: amounts as whole stotinki, numbers as double or qint64, texts, dates) or
+// as a statement over the views (a sample's sales); its pictures; and a note on the run.
+struct TComputedFindings {
+    std::vector<std::vector<QVariant>> Rows;
+    QString FindingsSql;
+    std::vector<TCheckChart> Charts;
+    QString Note;
+};
+
+struct TCheckComputation {
+    // The statement whose rows the findings are computed from: aggregates, a few rows for each
+    // store, operator, day or digit, read whole.
+    QString (*InputsSql)(const TCheckSql& sql);
+    // The findings from the inputs' rows (the query open on its first row). Throws Exception
+    // with the message to show when the rows are not what the statement gives.
+    TComputedFindings (*Compute)(const TCheckSql& sql, TQuery& inputs);
+};
+
+// The inputs of `def` (a computed check) read on the connection of `manager` and its findings
+// computed, on the calling thread; throws Exception (EDatabaseError) on failure.
+std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, const TCheckSql& sql,
+                                                         TSqlDataManager& manager);
+// The same from inputs already read (by the caller, asynchronously).
+std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, const TCheckSql& sql, TQuery& inputs);
+
+// The most rows an inputs statement may give: aggregates of a real shop's data stay far below;
+// more is a database that is not what the check reads, refused.
+inline constexpr qint64 kMaxInputRows = 2'000'000;
