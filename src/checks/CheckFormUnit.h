@@ -50,6 +50,9 @@ public:
     TReportUIFilters GetReportUIFilters() const override;
     void FillReportQuery(QString& reportSql, QString& recCountSql) override;
 
+    // A check computed in the program is reading its inputs.
+    bool Preparing() const override { return FInputs.Executing(); }
+
     QPushButton* EvidenceButton = nullptr;
     QAction* EvidenceAction = nullptr;
 
@@ -65,7 +68,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool StartPreparation() override;
     bool CancelPreparation(std::chrono::milliseconds patience) override;
-    bool Preparing() const override { return FInputs.Executing(); }
 
 private:
     void BuildParamsPanel();

@@ -1,0 +1,90 @@
+// The window of a check computed in the program: it reads its inputs before its first page,
+// pages, sums and shows the rows behind its findings as any check, and its reading can be
+// given up or the window closed while it reads.
+#include "CheckWindowFixture.h"
+
+#include "reports/TotalsRowUnit.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const TCheckDef& OpOutliers() { return *FindCheckByKey(u"op-outliers"); }
+
+// The one operator the demo planted, as expected.json records him ("store|operator|measure").
+QStringList PlantedOutlier()
+{
+    const QJsonArray keys =
+        ExpectedNumbers().value(QStringLiteral("checks")).toObject().value(QStringLiteral("op-outliers")).toArray();
+    return keys.size() == 1 ? keys[0].toString().split(u'|') : QStringList{};
+}
+
+} // namespace
+
+TEST_F(CheckWindow, AComputedCheckFindsPagesSumsAndShowsItsOperator)
+{
+    TReportFilters whole;
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    const QStringList planted = PlantedOutlier();
+    ASSERT_EQ(planted.size(), 3);
+    for (TDbType type : {dbSqlite, dbPostgres}) {
+        SCOPED_TRACE(type == dbSqlite ? "sqlite" : "postgres");
+        auto form = OpenCheck(type, type == dbSqlite ? kSqliteDsn : kPostgresDsn, OpOutliers(), &whole);
+        form->ReportButtonClick();
+        ASSERT_TRUE(WaitIdle(*form));
+        ASSERT_EQ(form->CurrentRecCount(), 1);
+        EXPECT_EQ(Column(*form, 0), QStringList{planted[0]});
+        EXPECT_EQ(Column(*form, 1), QStringList{planted[1]});
+        EXPECT_EQ(Column(*form, 2), QStringList{planted[2]});
+        // The amount the finding involves is the totals row's.
+        const int amount = OpOutliers().AmountColumn;
+        EXPECT_EQ(form->TotalsRow->Cells()[size_t(amount)].Text, Column(*form, amount).front());
+        // The operator behind the finding and his log.
+        form->ReportDBGrid->setCurrentIndex(form->DataSource().index(0, 0));
+        ASSERT_TRUE(form->ShowEvidence());
+        ASSERT_TRUE(PumpUntil([&] { return !form->Evidence()->Loading(); }));
+        const auto& tabs = form->Evidence()->Tabs();
+        ASSERT_FALSE(tabs.empty());
+        EXPECT_EQ(tabs[0].Kind, rkUsers);
+        EXPECT_EQ(tabs[0].Count, 1);
+        // A higher threshold: the window reads again and finds none.
+        form->ParamsPanel()->ScoreField->setText(QStringLiteral("50"));
+        form->ReportButtonClick();
+        ASSERT_TRUE(WaitIdle(*form));
+        EXPECT_EQ(form->CurrentRecCount(), 0);
+        EXPECT_EQ(form->Params().OutlierScore, 50);
+    }
+}
+
+// Given up while it reads its inputs, the window stops the statement on the server and comes
+// back as it was; closed while it reads, it leaves nothing behind.
+TEST_F(CheckWindow, AComputedCheckCanBeGivenUpOrClosedWhileItReads)
+{
+    auto db = TestManager(dbPostgres, kScratchPgDsn);
+    BuildScratchSales(*db, {GoodUnp(1), GoodUnp(2)}, rkSalesSummary);
+    auto form = OpenCheck(dbPostgres, kScratchPgDsn, OpOutliers());
+    SetPeriod(*form, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form->ReportButtonClick();
+    int pid = SleepingBackend(*db, QStringLiteral("%UsersAudit%"));
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(form->Preparing());
+    EXPECT_TRUE(form->PageLoading());
+    form->CancelPageLoad();
+    ASSERT_TRUE(PumpUntil([&] { return !form->Preparing() && form->ReportButton->isEnabled(); }));
+    EXPECT_FALSE(form->PageLoading());
+    EXPECT_EQ(form->LoadingState(), TLoadingState::lsBlank);
+    EXPECT_TRUE(PumpUntil([&] {
+        return db->FastSql(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and state = 'active'"),
+                           {pid})
+                   .toInt() == 0;
+    }));
+
+    form->ReportButtonClick();
+    pid = SleepingBackend(*db, QStringLiteral("%UsersAudit%"));
+    ASSERT_NE(pid, 0);
+    form->close();
+    form.reset();
+    EXPECT_TRUE(PumpUntil([&] { return OtherBackends(*db) == 0; }));
+    DropScratchSales(*db);
+}
