@@ -9,7 +9,7 @@ PACKAGES=(
   unixodbc unixodbc-dev odbcinst
   sqlite3 libsqliteodbc
   postgresql odbc-postgresql
-  libxlsxwriter-dev zlib1g-dev libgsl-dev qt6-charts-dev
+  libxlsxwriter-dev zlib1g-dev libgsl-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev
   xvfb xauth openbox x11-utils
   fonts-dejavu-core fonts-liberation2 fonts-wine

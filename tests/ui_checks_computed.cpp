@@ -3,7 +3,14 @@
 // given up or the window closed while it reads.
 #include "CheckWindowFixture.h"
 
+#include "checks/CheckChartUnit.h"
 #include "reports/TotalsRowUnit.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <QJsonArray>
 
@@ -55,6 +62,59 @@ TEST_F(CheckWindow, AComputedCheckFindsPagesSumsAndShowsItsOperator)
         EXPECT_EQ(form->CurrentRecCount(), 0);
         EXPECT_EQ(form->Params().OutlierScore, 50);
     }
+}
+
+// The picture of the flagged operator's store holds the figures of the finding: his rate
+// among his colleagues', the median and the threshold; it is saved as PNG and SVG.
+TEST_F(CheckWindow, AComputedCheckDrawsItsFindingsFigures)
+{
+    TReportFilters whole;
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    auto form = OpenCheck(dbPostgres, kPostgresDsn, OpOutliers(), &whole);
+    ASSERT_TRUE(form->Charts());
+    EXPECT_EQ(form->Charts()->Current(), -1);
+    form->ReportButtonClick();
+    ASSERT_TRUE(WaitIdle(*form));
+    ASSERT_EQ(form->CurrentRecCount(), 1);
+    TCheckChartPanel& panel = *form->Charts();
+    const QString title = Column(*form, 0).front() + QStringLiteral(": ") + Column(*form, 2).front();
+    const auto it = std::find_if(panel.Charts().begin(), panel.Charts().end(),
+                                 [&](const TCheckChart& c) { return c.Title == title; });
+    ASSERT_NE(it, panel.Charts().end()) << title.toStdString();
+    panel.SetCurrent(int(it - panel.Charts().begin()));
+    ASSERT_TRUE(panel.CurrentChart());
+    Shot(*form, "check-op-outliers.png");
+    // The operator's bar is his rate; the marks are the group's median and the threshold.
+    const QString user = Column(*form, 1).front();
+    const int bar = int(it->Categories.indexOf(user));
+    ASSERT_GE(bar, 0);
+    EXPECT_TRUE(it->Labels.value(bar).endsWith(Column(*form, 3).front())); // his name in the tooltip
+    ASSERT_LT(bar, it->Categories.size());
+    ASSERT_EQ(it->Series.size(), 1u);
+    EXPECT_EQ(QString::number(it->Series[0].Values[size_t(bar)], 'f', 2), Column(*form, 6).front());
+    ASSERT_EQ(it->Marks.size(), 2u);
+    EXPECT_EQ(QString::number(it->Marks[0].Value, 'f', 2), Column(*form, 7).front());
+    EXPECT_GT(it->Series[0].Values[size_t(bar)], it->Marks[1].Value); // above the threshold
+    // The chart shown holds the same figures.
+    const QList<QAbstractSeries*> series = panel.CurrentChart()->series();
+    ASSERT_EQ(series.size(), 3); // the bars and the two marks
+    const auto* bars = qobject_cast<QBarSeries*>(series[0]);
+    ASSERT_TRUE(bars);
+    EXPECT_DOUBLE_EQ(bars->barSets()[0]->at(bar), it->Series[0].Values[size_t(bar)]);
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png")), svg = dir.filePath(QStringLiteral("chart.svg"));
+    ASSERT_TRUE(panel.SavePng(png));
+    ASSERT_TRUE(panel.SaveSvg(svg));
+    const QImage image(png);
+    EXPECT_GE(image.width(), 300);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<svg")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(Column(*form, 2).front().toHtmlEscaped().toUtf8()));
+    EXPECT_FALSE(panel.SavePng(dir.filePath(QStringLiteral("no/such/folder/chart.png"))));
 }
 
 // Given up while it reads its inputs, the window stops the statement on the server and comes

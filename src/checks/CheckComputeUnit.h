@@ -30,9 +30,11 @@ struct TCheckChart {
         double Value = 0;
     };
     TKind Kind = TKind::Bars;
-    QString Title;
-    QString AxisTitle; // of the values
-    QStringList Categories;
+    QString Title;       // in the list of pictures and in a saved SVG
+    QStringList Heading; // the lines drawn above the picture (the title when none)
+    QString AxisTitle;   // of the values
+    QStringList Categories; // short, under the bars
+    QStringList Labels;     // the categories in full, for the tooltips (the categories when none)
     std::vector<TSeries> Series;
     std::vector<TMark> Marks;
 };

@@ -1,6 +1,7 @@
 // The window of one audit check (see CheckFormUnit.h).
 #include "CheckFormUnit.h"
 
+#include "CheckChartUnit.h"
 #include "CheckComputeUnit.h"
 #include "CheckEvidenceUnit.h"
 #include "CheckParamsPanelUnit.h"
@@ -36,6 +37,7 @@ TCheckForm::TCheckForm(QWidget* AOwner, const TSqlDBModel* aDBModel, TRepository
     };
     BuildParamsPanel();
     BuildEvidence();
+    BuildCharts();
     FormCreate();
 }
 
@@ -109,6 +111,8 @@ void TCheckForm::InputsArrived()
         TCheckSql sql(*FRepository, FCurrentFilters, FParams, QDate::currentDate());
         FComputed = ComputeFindings(FDef, sql, FInputs);
         FComputedKey = FPreparingKey;
+        if (FCharts)
+            FCharts->Show(FComputed->Charts);
     } catch (const Exception& e) {
         FInputs.Close();
         FComputed.reset();
@@ -252,6 +256,23 @@ void TCheckForm::SetFilterFields(const TReportFilters& filters)
 
 // ---------------------------------------------------------------------------------------
 // The rows behind a finding
+
+void TCheckForm::BuildCharts()
+{
+    if (!FDef.Computation)
+        return;
+    // The pictures beside the grid, in a splitter of their own above the rows behind a finding.
+    FCharts = new TCheckChartPanel(MainPanel);
+    auto* beside = new QSplitter(Qt::Horizontal);
+    beside->setObjectName(QStringLiteral("ChartSplitter"));
+    beside->setChildrenCollapsible(false);
+    FSplitter->replaceWidget(FSplitter->indexOf(GridPanel), beside);
+    beside->addWidget(GridPanel);
+    beside->addWidget(FCharts);
+    GridPanel->show(); // hidden when it left the splitter
+    beside->setStretchFactor(0, 3);
+    beside->setStretchFactor(1, 2);
+}
 
 void TCheckForm::BuildEvidence()
 {

@@ -15,6 +15,7 @@
 struct TComputedFindings;
 class QAction;
 class QSplitter;
+class TCheckChartPanel;
 class TCheckEvidencePanel;
 class TCheckParamsPanel;
 
@@ -35,6 +36,8 @@ public:
     void SetParams(const TCheckParams& params);
     TCheckParamsPanel* ParamsPanel() const { return FParamsPanel; }
     TCheckEvidencePanel* Evidence() const { return FEvidence; }
+    // The pictures beside the grid of a check computed in the program; null for the others.
+    TCheckChartPanel* Charts() const { return FCharts; }
     // Puts the period, store, device and operator of `filters` into the filter fields (those
     // the check offers; a number not in its list leaves "every one").
     void SetFilterFields(const TReportFilters& filters);
@@ -72,6 +75,7 @@ protected:
 private:
     void BuildParamsPanel();
     void BuildEvidence();
+    void BuildCharts();
     // What a computed check's findings rest on: the filters that reach its inputs and
     // computation, its parameters and the day.
     QString ComputedKey(const TReportFilters& filters) const;
@@ -82,6 +86,7 @@ private:
     TCheckParamsPanel* FParamsPanel = nullptr;
     TCheckEvidencePanel* FEvidence = nullptr;
     QSplitter* FSplitter = nullptr;
+    TCheckChartPanel* FCharts = nullptr;
     // A check computed in the program: its inputs' statement, the findings computed for the
     // run shown (with their key), and a new reading asked for by the Report button.
     TQuery FInputs{nullptr, ckStatic};

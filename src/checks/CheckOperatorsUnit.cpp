@@ -184,8 +184,8 @@ TComputedFindings OpOutliersCompute(const TCheckSql& sql, TQuery& inputs)
 
     std::vector<TGroup> groups;
     for (const auto& [storeN, s] : stores) {
-        TGroup reversals{s.Name, kReversalsMeasure, QStringLiteral("продажби"), 100};
-        TGroup revocations{s.Name, kRevocationsMeasure, QStringLiteral("продажби"), 100};
+        TGroup reversals{s.Name, kReversalsMeasure, QStringLiteral("продажби"), 100, true, {}};
+        TGroup revocations{s.Name, kRevocationsMeasure, QStringLiteral("продажби"), 100, true, {}};
         for (const auto& [user, sales] : s.Sales) {
             if (sales.Events < kMinSales)
                 continue;
@@ -205,7 +205,7 @@ TComputedFindings OpOutliersCompute(const TCheckSql& sql, TQuery& inputs)
         groups.push_back(std::move(revocations));
     }
     for (const auto& [activity, counts] : activities) {
-        TGroup group{kAllStores, QStringLiteral("„%1“ на ден работа").arg(activity), QStringLiteral("дни"), 1, false};
+        TGroup group{kAllStores, QStringLiteral("„%1“ на ден работа").arg(activity), QStringLiteral("дни"), 1, false, {}};
         for (const auto& [user, days] : logDays) {
             if (days < kMinLogDays)
                 continue;
@@ -227,12 +227,14 @@ TComputedFindings OpOutliersCompute(const TCheckSql& sql, TQuery& inputs)
         const CheckStats::TRobustScale scale = CheckStats::RobustScale(rates);
         TCheckChart chart;
         chart.Title = group.Scope + QStringLiteral(": ") + group.Measure;
+        chart.Heading = QStringList{group.Scope, group.Measure};
         chart.AxisTitle = group.Measure;
         TCheckChart::TSeries series{QStringLiteral("Оператор"), {}};
         for (size_t i = 0; i < group.Work.size(); ++i) {
             const TWork& w = group.Work[i];
             const QString name = names.count(w.User) ? names[w.User] : QString();
-            chart.Categories << (name.isEmpty() ? QString::number(w.User) : QStringLiteral("%1 %2").arg(w.User).arg(name));
+            chart.Categories << QString::number(w.User);
+            chart.Labels << (name.isEmpty() ? QString::number(w.User) : QStringLiteral("%1 %2").arg(w.User).arg(name));
             series.Values.push_back(rates[i]);
             const double score = CheckStats::ModifiedZ(rates[i], scale);
             if (!(score > threshold) || (onlyUser != 0 && w.User != onlyUser))
