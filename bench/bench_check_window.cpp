@@ -12,16 +12,18 @@
 //   --no-overview           only the check windows
 //
 // One line per case:
-//   RESULT case=overview seconds=... stall_s=... checks=N findings=F rss_kb=...
-//   RESULT case=overview-cancel cancel_s=... stall_s=... rss_kb=...
-//   RESULT case=window:KEY seconds=... stall_s=... records=N rss_kb=...
-//   RESULT case=window-cancel:KEY cancel_s=... stall_s=... rss_kb=...
+//   RESULT case=overview seconds=... stall_s=... busy_s=... checks=N findings=F rss_kb=...
+//   RESULT case=overview-cancel cancel_s=... stall_s=... busy_s=... rss_kb=...
+//   RESULT case=window:KEY seconds=... stall_s=... busy_s=... records=N rss_kb=...
+//   RESULT case=window-cancel:KEY cancel_s=... stall_s=... busy_s=... rss_kb=...
 // and at the end
 //   RESULT case=process rss_peak_kb=...
 // seconds: from the click (Провери, Справка) to the end of the run (every line done; the first
 // page attached). cancel_s: from the click of Отказ (Esc) to the moment the statement let go
 // and the window takes a new run again. stall_s: the longest time the window's thread went
-// without handling events over the case. rss_kb: the resident set after the case;
+// without handling events over the case; busy_s: the most processor time it spent at one such
+// stretch (its own work; the rest of a stall it waited to be run). AUDITOR_STALL_TRACE set:
+// the thread's stack during every stall on standard error. rss_kb: the resident set after the case;
 // rss_peak_kb: the process's peak (VmHWM). The windows are on Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise. Exit code 2: a window failed or showed an error.
 
@@ -167,8 +169,8 @@ int main(int argc, char** argv)
         }
         if (failed)
             Fail(QStringLiteral("%1 checks did not finish").arg(failed));
-        std::printf("RESULT case=overview seconds=%.6f stall_s=%.6f checks=%zu findings=%lld rss_kb=%ld\n", seconds,
-                    stall.Longest(), form->Lines().size(), static_cast<long long>(findings), StatusField("VmRSS"));
+        std::printf("RESULT case=overview seconds=%.6f stall_s=%.6f busy_s=%.6f checks=%zu findings=%lld rss_kb=%ld\n",
+                    seconds, stall.Longest(), stall.LongestBusy(), form->Lines().size(), static_cast<long long>(findings), StatusField("VmRSS"));
         std::fflush(stdout);
 
         // A run given up: from Отказ until the window takes a new run.
@@ -178,7 +180,8 @@ int main(int argc, char** argv)
         t0 = Now();
         form->CancelButton->click();
         WaitFor([&] { return !form->Running() && form->RunButton->isEnabled(); });
-        std::printf("RESULT case=overview-cancel cancel_s=%.6f stall_s=%.6f rss_kb=%ld\n", Now() - t0, stall.Longest(),
+        std::printf("RESULT case=overview-cancel cancel_s=%.6f stall_s=%.6f busy_s=%.6f rss_kb=%ld\n", Now() - t0,
+                    stall.Longest(), stall.LongestBusy(),
                     StatusField("VmRSS"));
         std::fflush(stdout);
         form->close();
@@ -207,8 +210,8 @@ int main(int argc, char** argv)
         const double seconds = Now() - t0;
         if (form->LoadingState() != TLoadingState::lsLoaded)
             Fail(QStringLiteral("the window of %1 did not load").arg(key));
-        std::printf("RESULT case=window:%s seconds=%.6f stall_s=%.6f records=%d rss_kb=%ld\n", k.constData(), seconds,
-                    stall.Longest(), form->CurrentRecCount(), StatusField("VmRSS"));
+        std::printf("RESULT case=window:%s seconds=%.6f stall_s=%.6f busy_s=%.6f records=%d rss_kb=%ld\n",
+                    k.constData(), seconds, stall.Longest(), stall.LongestBusy(), form->CurrentRecCount(), StatusField("VmRSS"));
         std::fflush(stdout);
 
         stall.Restart();
@@ -219,8 +222,8 @@ int main(int argc, char** argv)
         WaitFor([&] {
             return !form->PageLoading() && !form->LoadingPageQuery().Executing() && form->ReportButton->isEnabled();
         });
-        std::printf("RESULT case=window-cancel:%s cancel_s=%.6f stall_s=%.6f rss_kb=%ld\n", k.constData(), Now() - t0,
-                    stall.Longest(), StatusField("VmRSS"));
+        std::printf("RESULT case=window-cancel:%s cancel_s=%.6f stall_s=%.6f busy_s=%.6f rss_kb=%ld\n", k.constData(),
+                    Now() - t0, stall.Longest(), stall.LongestBusy(), StatusField("VmRSS"));
         std::fflush(stdout);
         form->close();
     }
