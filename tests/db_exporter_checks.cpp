@@ -65,7 +65,7 @@ TEST(ExporterChecks, ListsTheChecksAndRefusesWrongUsage)
     }
     const ExportRun help = RunExporter({"--help"});
     for (const char* option : {"--check KEY", "--list checks", "--tolerance", "--open-minutes", "--opening-hours",
-                               "--reversal-activity", "--outlier-score", "--outlier-activity"})
+                               "--reversal-activity", "--outlier-score", "--outlier-activity", "--level"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 }
 

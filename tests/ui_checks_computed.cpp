@@ -117,6 +117,64 @@ TEST_F(CheckWindow, AComputedCheckDrawsItsFindingsFigures)
     EXPECT_FALSE(panel.SavePng(dir.filePath(QStringLiteral("no/such/folder/chart.png"))));
 }
 
+// The store whose takings are made up: found on both engines, its digits drawn with the
+// expected count across them, the takings of every store a day over the period, and the store
+// behind the finding.
+TEST_F(CheckWindow, TheMadeUpTakingsAreFoundAndDrawn)
+{
+    TReportFilters whole;
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    const QJsonArray planted =
+        ExpectedNumbers().value(QStringLiteral("checks")).toObject().value(QStringLiteral("last-digit")).toArray();
+    ASSERT_EQ(planted.size(), 1);
+    for (TDbType type : {dbSqlite, dbPostgres}) {
+        SCOPED_TRACE(type == dbSqlite ? "sqlite" : "postgres");
+        auto form = OpenCheck(type, type == dbSqlite ? kSqliteDsn : kPostgresDsn, *FindCheckByKey(u"last-digit"), &whole);
+        form->ReportButtonClick();
+        ASSERT_TRUE(WaitIdle(*form));
+        ASSERT_EQ(form->CurrentRecCount(), 1);
+        EXPECT_EQ(Column(*form, 0), QStringList{planted[0].toString()});
+        const qint64 days = Column(*form, 2).front().toLongLong();
+        const TCheckChartPanel& panel = *form->Charts();
+        // The takings a day come first, one line a store over the same days.
+        ASSERT_GE(panel.Charts().size(), 3u);
+        const TCheckChart& takings = panel.Charts()[0];
+        EXPECT_EQ(takings.Kind, TCheckChart::TKind::Lines);
+        EXPECT_TRUE(takings.DateCategories);
+        const QDate first = QDate::fromString(takings.Categories.front(), Qt::ISODate);
+        EXPECT_TRUE(first.isValid() && first.year() == 2025 && first.month() == 1) << first.toString().toStdString();
+        EXPECT_GE(takings.Series.size(), 9u);
+        for (const auto& line : takings.Series)
+            EXPECT_EQ(line.Values.size(), size_t(takings.Categories.size()));
+        // The store's digits add up to its days, against an even tenth of them.
+        const auto digits = std::find_if(panel.Charts().begin(), panel.Charts().end(), [&](const TCheckChart& c) {
+            return c.Title.startsWith(planted[0].toString());
+        });
+        ASSERT_NE(digits, panel.Charts().end());
+        double sum = 0;
+        for (double v : digits->Series[0].Values)
+            sum += v;
+        EXPECT_EQ(sum, double(days));
+        ASSERT_EQ(digits->Marks.size(), 1u);
+        EXPECT_DOUBLE_EQ(digits->Marks[0].Value, double(days) / 10);
+        form->Charts()->SetCurrent(int(digits - panel.Charts().begin()));
+        if (type == dbSqlite)
+            Shot(*form, "check-last-digit.png");
+        form->Charts()->SetCurrent(0);
+        ASSERT_TRUE(form->Charts()->CurrentChart());
+        if (type == dbSqlite)
+            Shot(*form, "check-takings.png");
+        // The store behind the finding.
+        form->ReportDBGrid->setCurrentIndex(form->DataSource().index(0, 0));
+        ASSERT_TRUE(form->ShowEvidence());
+        ASSERT_TRUE(PumpUntil([&] { return !form->Evidence()->Loading(); }));
+        ASSERT_EQ(form->Evidence()->Tabs().size(), 1u);
+        EXPECT_EQ(form->Evidence()->Tabs()[0].Kind, rkStores);
+        EXPECT_EQ(form->Evidence()->Tabs()[0].Count, 1);
+    }
+}
+
 // Given up while it reads its inputs, the window stops the statement on the server and comes
 // back as it was; closed while it reads, it leaves nothing behind.
 TEST_F(CheckWindow, AComputedCheckCanBeGivenUpOrClosedWhileItReads)

@@ -83,6 +83,9 @@ TEST_F(ReportWindow, APageGivenUpLeavesTheWindowAsBefore)
         }
         EXPECT_FALSE(form->PageLoading());
         EXPECT_TRUE(PumpUntil([&] { return waiting() == 0; }, 10000)) << "the statement still waits on the server";
+        // A server slower than the window's patience to take the cancel (a busy machine) keeps
+        // the controls until the statement has let go.
+        EXPECT_TRUE(PumpUntil([&] { return form->ReportButton->isEnabled(); }, 10000));
     };
 
     // From the blank window, the first run given up: blank again, the filter panel open.

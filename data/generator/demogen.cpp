@@ -576,8 +576,11 @@ class Generator {
   // ---- planted patterns
   int outlierUser_ = 0;  // the cashier whose sales are reversed far more often than his colleagues'
   i64 outlierSales_ = 0;
+  int roundTakingsStore_ = 0;  // the store whose daily takings end in 0 or 5 leva
+  int roundingItem_ = -1;      // the goods sold by weight that round them
   void setUpPatternPlants();
   bool outlierReversal(int user);
+  void roundingLine(i64 before, LineAmounts& out, int& item) const;
   void countReversedLines(Moment me, int storeN, int devN, int user, i64 count);
   void writeExpected();
   void log(Moment m, int user, int op, std::string text, std::string unp = {});
@@ -619,7 +622,7 @@ class Generator {
       {"sale-lines", {}}, {"sale-vat", {}}, {"sale-payments", {}}, {"sale-orphans", {}},
       {"rev-late", {}}, {"rev-excess", {}}, {"rev-repeated", {}}, {"rev-orphan", {}}, {"rev-other-operator", {}},
       {"op-inactive", {}}, {"item-inactive", {}}, {"masterdata-changed", {}},
-      {"op-outliers", {}},
+      {"op-outliers", {}}, {"last-digit", {}},
   };
   void expectFinding(const std::string& check, std::string key) { checkFindings_.at(check).push_back(std::move(key)); }
   // The findings of a check run with other parameters than its defaults, by "<check> <parameter>=<value>".
@@ -1161,6 +1164,9 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
   }
   const i64 m = static_cast<i64>(annulledDoc.size());
   const i64 slot = std::max<i64>(1, (close - open) / m);
+  i64 lastSaleDoc = -1;  // the day's last sale (not an annulled receipt)
+  for (i64 i = 0; i < m; ++i)
+    if (!annulledDoc[static_cast<size_t>(i)]) lastSaleDoc = i;
 
   i64 turnover = 0;
   int firstStart = -1, lastEnd = 0;
@@ -1227,18 +1233,26 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
     const bool reversed = plantedReversed(plant, r.chance(150) || extraReversal);
     const int reversals = reversed ? (plant == Plant::RevTwice ? 2 : 1) : 0;
     i64 noVat = 0, vat = 0, withVat = 0, discounts = 0;
-    for (int ln = 1; ln <= nLines; ++ln) {
+    // The day's last sale of the store whose takings are made up gets a line more that brings
+    // them to whole leva ending in 0 or 5, of 100 leva at least.
+    const bool roundTakings = dev.store == roundTakingsStore_ && i == lastSaleDoc;
+    const int lineCount = nLines + (roundTakings ? 1 : 0);
+    for (int ln = 1; ln <= lineCount; ++ln) {
       LineAmounts a;
       int item;
-      makeLine(r, day, invoice, a, item);
-      plantedItem(plant, ln, me.day(), a, item);
+      if (ln > nLines) {
+        roundingLine(turnover + withVat, a, item);
+      } else {
+        makeLine(r, day, invoice, a, item);
+        plantedItem(plant, ln, me.day(), a, item);
+      }
       const Item& it = items_[static_cast<size_t>(item)];
       noVat += a.net;
       vat += a.vat;
       withVat += a.cost;
       discounts += a.discount;
       if (plant == Plant::NoLines) continue;
-      const LineAmounts shown = plantedLine(plant, ln, nLines, a);
+      const LineAmounts shown = plantedLine(plant, ln, lineCount, a);
       lines_->i(saleId_).i(ln).text(unp).i(dev.docNomer).date(me.day()).i(storeN).i(devN).i(user);
       lines_->i(it.n).text(it.code).text(it.name).qty(shown.qty).money(shown.unitPrice).money(shown.discount).rate(it.vatBp).money(shown.vat).money(shown.cost);
       lines_->end();
@@ -1620,6 +1634,35 @@ void Generator::setUpPatternPlants() {
   if (!outlierUser_) throw std::logic_error("no cashier of store 1 to plant reversals on");
   expectFinding("op-outliers", stores_[0].name + "|" + std::to_string(outlierUser_) +
                                    "|Сторнирани продажби на 100 продажби");
+
+  roundTakingsStore_ = 7;
+  for (size_t k = 0; k < items_.size(); ++k)
+    if (items_[k].weighed && items_[k].deactDay == kNone && items_[k].createDay <= kFirstDay) {
+      roundingItem_ = static_cast<int>(k);
+      break;
+    }
+  if (roundingItem_ < 0) throw std::logic_error("no goods sold by weight to round the takings with");
+  expectFinding("last-digit", stores_[static_cast<size_t>(roundTakingsStore_ - 1)].name);
+}
+
+// A line of the goods sold by weight that brings the day's takings from `before` (stotinki)
+// to whole leva ending in 0 or 5, and to 100 leva at least: half a lev into the next such lev,
+// at least a lev away.
+void Generator::roundingLine(i64 before, LineAmounts& out, int& item) const {
+  item = roundingItem_;
+  const Item& it = items_[static_cast<size_t>(item)];
+  i64 lev = std::max<i64>((before + 100) / 100 + 1, 100);
+  while (lev % 5 != 0) ++lev;
+  const i64 target = lev * 100 + 50 - before;  // stotinki the line should cost
+  const i64 net = roundDiv(target * 10000, 10000 + it.vatBp);
+  i64 qty = std::max<i64>(5, roundDiv(net * 1000, it.netPrice) / 5 * 5);
+  out = lineAmounts(qty, it.netPrice, 0, it.vatBp);
+  // Rounding may leave the takings just outside their lev: a few grams more or less.
+  for (int step = 0; step < 100 && (before + out.cost) / 100 != lev; ++step) {
+    qty += (before + out.cost) / 100 < lev ? 5 : -5;
+    out = lineAmounts(std::max<i64>(5, qty), it.netPrice, 0, it.vatBp);
+  }
+  if ((before + out.cost) / 100 != lev) throw std::logic_error("the takings cannot be rounded");
 }
 
 bool Generator::outlierReversal(int user) {

@@ -90,6 +90,8 @@ QJsonObject ParamsJson(const TCheckParams& p, TCheckParamSet taken)
         o[QStringLiteral("outlier_score")] = TCheckParams::ScoreText(p.OutlierScore);
     if (taken & cpOutlierActivities)
         o[QStringLiteral("outlier_activities")] = QJsonArray::fromStringList(p.OutlierActivities);
+    if (taken & cpLevel)
+        o[QStringLiteral("level")] = TCheckParams::ScoreText(p.Level);
     return o;
 }
 

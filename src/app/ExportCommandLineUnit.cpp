@@ -121,6 +121,7 @@ const char* const kUsage =
     "  --outlier-activity TEXT\n"
     "                       an activity type of the users' log counted per day worked for\n"
     "                       each operator (may be given more than once; none by default)\n"
+    "  --level P            a test whose p-value falls below P flags (default 0.01)\n"
     "Dates after the day of the run are in the future for the checks. With --all the bundle\n"
     "also holds check-KEY.csv (or .xlsx) for every check, from the same state of the database,\n"
     "with the parameters given, and the manifest a \"checks\" list (key, title, file,\n"
@@ -133,7 +134,7 @@ const char* const kUsage =
     "output and the report query on the second, exactly as they would be sent (neither text\n"
     "ever holds a line break). The engine is that of the data source's registered driver, or\n"
     "the one --engine names (--engine wins over --dsn). --format and --output are not needed.\n"
-    "A check computed in the program (op-outliers) prints the statement of its inputs on a\n"
+    "A check computed in the program (op-outliers, last-digit) prints the statement of its inputs on a\n"
     "line before them; its count and page then run over the rows it computes from them.\n"
     "\n"
     "While it runs, the progress (\"rows / expected rows\") is shown on standard error when that\n"
@@ -311,7 +312,8 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
                    {"opening-hours", cpOpeningHours},
                    {"reversal-activity", cpReversalActivities},
                    {"outlier-score", cpOutlierScore},
-                   {"outlier-activity", cpOutlierActivities}};
+                   {"outlier-activity", cpOutlierActivities},
+                   {"level", cpLevel}};
     for (const auto& o : options) {
         const QString name = QLatin1String(o.Option);
         if (!args.Has(name))
@@ -349,6 +351,12 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
                 throw TUsageError{QStringLiteral("--opening-hours wants HH:MM-HH:MM, not \"%1\"").arg(v)};
             }
             break;
+        case cpLevel:
+            if (const auto level = TCheckParams::ParseLevel(v))
+                r.CheckParams.Level = *level;
+            else
+                throw TUsageError{QStringLiteral("--level wants a number between 0 and 1 such as 0.01, not \"%1\"").arg(v)};
+            break;
         case cpOutlierScore:
             if (const auto score = TCheckParams::ParseScore(v))
                 r.CheckParams.OutlierScore = *score;
@@ -367,7 +375,7 @@ TRequest ReadListChecksRequest(const TArgs& args)
                               "format", "output", "from", "to", "store", "fiscal-device", "operator", "page",
                               "page-size", "all", "output-dir", "find", "sort", "descending", "timeout", "tolerance",
                               "open-minutes", "opening-hours", "reversal-activity", "outlier-score",
-                              "outlier-activity"})
+                              "outlier-activity", "level"})
         if (args.Has(QLatin1String(other)))
             throw TUsageError{QStringLiteral("--list checks takes no --%1").arg(QLatin1String(other))};
     TRequest r;
@@ -428,7 +436,7 @@ TRequest ReadRequest(const TArgs& args)
         for (const char* other : {"report", "check", "print-sql", "engine", "format", "output", "from", "to", "store",
                                   "fiscal-device", "operator", "page", "page-size", "all", "output-dir", "find",
                                   "sort", "descending", "tolerance", "open-minutes", "opening-hours",
-                                  "reversal-activity", "outlier-score", "outlier-activity"})
+                                  "reversal-activity", "outlier-score", "outlier-activity", "level"})
             if (args.Has(QLatin1String(other)))
                 throw TUsageError{QStringLiteral("--list takes no --%1").arg(QLatin1String(other))};
         r.Dsn = args.Required(QStringLiteral("dsn"));

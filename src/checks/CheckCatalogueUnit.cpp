@@ -1,6 +1,7 @@
 // The catalogue of checks: the groups' lists put together in ribbon order.
 #include "CheckCatalogueUnit.h"
 
+#include "CheckDigitsUnit.h"
 #include "CheckNumberingUnit.h"
 #include "CheckOperatorsUnit.h"
 #include "CheckPeopleUnit.h"
@@ -30,7 +31,7 @@ std::span<const TCheckDef> CheckList()
         std::vector<TCheckDef> list;
         for (const std::span<const TCheckDef> group :
              {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks(),
-              OperatorPatternChecks()})
+              OperatorPatternChecks(), DigitPatternChecks()})
             list.insert(list.end(), group.begin(), group.end());
         return list;
     }();

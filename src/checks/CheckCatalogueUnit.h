@@ -31,6 +31,7 @@ enum class TEvidenceKind : std::uint8_t {
     // An item code or a partner's Bulstat, as the finding's "Kind" column says: a partner
     // where it is kPartnerKind, else an item (resolved by EvidenceKindOf).
     ItemOrPartner,
+    Store, // a store's number: the store
 };
 
 // The "Kind" of a finding about a partner, where items and partners share a check.

@@ -9,6 +9,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDate>
+#include <QDateTimeAxis>
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
@@ -42,13 +44,28 @@ QChart* MakeChart(const TCheckChart& spec)
     for (const QString& line : spec.Heading.isEmpty() ? QStringList{spec.Title} : spec.Heading)
         heading << line.toHtmlEscaped();
     chart->setTitle(heading.join(QStringLiteral("<br>")));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Many lines are named in a column beside them: in a row their names would be cut away.
+    chart->legend()->setAlignment(spec.Series.size() > 4 ? Qt::AlignRight : Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
 
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(spec.Categories);
-    axisX->setLabelsAngle(spec.Categories.size() > 12 ? -60 : 0);
-    axisX->setLabelsVisible(spec.Categories.size() <= kMaxLabels);
+    // Lines over days stand on a time axis; anything else on its categories.
+    const bool overDays = spec.Kind == TCheckChart::TKind::Lines && spec.DateCategories;
+    std::vector<qint64> moments; // of the days, in ms
+    QAbstractAxis* axisX = nullptr;
+    if (overDays) {
+        auto* time = new QDateTimeAxis;
+        time->setFormat(QStringLiteral("MM.yy"));
+        time->setTickCount(5);
+        for (const QString& c : spec.Categories)
+            moments.push_back(QDate::fromString(c, Qt::ISODate).startOfDay().toMSecsSinceEpoch());
+        axisX = time;
+    } else {
+        auto* categories = new QBarCategoryAxis;
+        categories->append(spec.Categories);
+        categories->setLabelsAngle(spec.Categories.size() > 12 ? -60 : 0);
+        categories->setLabelsVisible(spec.Categories.size() <= kMaxLabels);
+        axisX = categories;
+    }
     auto* axisY = new QValueAxis;
     axisY->setTitleText(spec.AxisTitle);
     axisY->setLabelFormat(QStringLiteral("%.2f"));
@@ -90,19 +107,28 @@ QChart* MakeChart(const TCheckChart& spec)
             auto* line = new QLineSeries;
             line->setName(s.Name);
             for (size_t i = 0; i < s.Values.size(); ++i) {
-                line->append(double(i), s.Values[i]);
+                line->append(overDays ? double(moments[i]) : double(i), s.Values[i]);
                 reach(s.Values[i]);
             }
-            const QString name = s.Name;
-            QObject::connect(line, &QLineSeries::hovered, line, [name, categories](const QPointF& point, bool state) {
-                if (!state) {
-                    QToolTip::hideText();
-                    return;
-                }
-                const int index = int(std::lround(point.x()));
-                QToolTip::showText(QCursor::pos(),
-                                   QStringLiteral("%1\n%2: %3").arg(categories.value(index), name, Figure(point.y())));
-            });
+            const QString name = s.Label.isEmpty() ? s.Name : s.Label;
+            QObject::connect(line, &QLineSeries::hovered, line,
+                             [name, categories, moments, overDays](const QPointF& point, bool state) {
+                                 if (!state) {
+                                     QToolTip::hideText();
+                                     return;
+                                 }
+                                 // The nearest category to the point.
+                                 int index = int(std::lround(point.x()));
+                                 if (overDays) {
+                                     const auto at = std::lower_bound(moments.begin(), moments.end(), qint64(point.x()));
+                                     index = int(std::min<qint64>(at - moments.begin(), qint64(moments.size()) - 1));
+                                 }
+                                 QString when = categories.value(index);
+                                 if (overDays)
+                                     when = QDate::fromString(when, Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+                                 QToolTip::showText(QCursor::pos(),
+                                                    QStringLiteral("%1\n%2: %3").arg(when, name, Figure(point.y())));
+                             });
             chart->addSeries(line);
             line->attachAxis(axisX);
             line->attachAxis(axisY);
@@ -114,8 +140,13 @@ QChart* MakeChart(const TCheckChart& spec)
     for (const TCheckChart::TMark& mark : spec.Marks) {
         auto* line = new QLineSeries;
         line->setName(QStringLiteral("%1: %2").arg(mark.Name, Figure(mark.Value)));
-        line->append(-0.5, mark.Value);
-        line->append(double(std::max<qsizetype>(categories.size(), 1)) - 0.5, mark.Value);
+        if (overDays && !moments.empty()) {
+            line->append(double(moments.front()), mark.Value);
+            line->append(double(moments.back()), mark.Value);
+        } else {
+            line->append(-0.5, mark.Value);
+            line->append(double(std::max<qsizetype>(categories.size(), 1)) - 0.5, mark.Value);
+        }
         QPen pen(markColors[k++ % std::size(markColors)]);
         pen.setStyle(Qt::DashLine);
         pen.setWidth(2);
@@ -127,6 +158,13 @@ QChart* MakeChart(const TCheckChart& spec)
     }
     axisY->setRange(low, high > low ? high * 1.1 : low + 1);
     axisY->applyNiceNumbers();
+    // Counts are read without decimals.
+    bool whole = true;
+    for (const TCheckChart::TSeries& s : spec.Series)
+        for (double v : s.Values)
+            whole = whole && v == std::floor(v);
+    if (whole)
+        axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart->setLocale(QLocale(QLocale::Bulgarian));
     chart->setLocalizeNumbers(true);
     return chart;

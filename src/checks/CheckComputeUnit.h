@@ -22,8 +22,9 @@ struct TCheckDef;
 struct TCheckChart {
     enum class TKind { Bars, Lines };
     struct TSeries {
-        QString Name;
+        QString Name;               // in the legend
         std::vector<double> Values; // one a category
+        QString Label = {};         // in the tooltips (the name when empty)
     };
     struct TMark {
         QString Name;
@@ -35,6 +36,7 @@ struct TCheckChart {
     QString AxisTitle;   // of the values
     QStringList Categories; // short, under the bars
     QStringList Labels;     // the categories in full, for the tooltips (the categories when none)
+    bool DateCategories = false; // lines over days: the categories are days as "2025-03-01"
     std::vector<TSeries> Series;
     std::vector<TMark> Marks;
 };

@@ -47,6 +47,7 @@ std::vector<TSource> SourcesOf(TEvidenceKind kind)
     case TEvidenceKind::ItemOrPartner: return {{rkItems, u"ItemCode"}, {rkSalesDetail, u"ItemCode"}};
     case TEvidenceKind::Partner: return {{rkPartners, u"Bulstat"}};
     case TEvidenceKind::Operator: return {{rkUsers, u"UserID"}, {rkUsersLog, u"UserID"}};
+    case TEvidenceKind::Store: return {{rkStores, u"PartnerCode"}};
     }
     return {};
 }
@@ -59,6 +60,7 @@ QString KeyName(TEvidenceKind kind, int count)
     case TEvidenceKind::ItemOrPartner: return QStringLiteral("Стока");
     case TEvidenceKind::Partner: return QStringLiteral("Клиент / доставчик");
     case TEvidenceKind::Operator: return QStringLiteral("Оператор");
+    case TEvidenceKind::Store: return QStringLiteral("Търговски обект");
     }
     return {};
 }

@@ -196,6 +196,8 @@ QJsonObject TCheckForm::ParamsJson(const TCheckParams& params, TCheckParamSet wh
         extra[QStringLiteral("outlierScore")] = params.OutlierScore;
     if (which & cpOutlierActivities)
         extra[QStringLiteral("outlierActivities")] = QJsonArray::fromStringList(params.OutlierActivities);
+    if (which & cpLevel)
+        extra[QStringLiteral("level")] = params.Level;
     return extra;
 }
 
@@ -227,6 +229,9 @@ TCheckParams TCheckForm::ParamsFromJson(const QJsonObject& extra)
     if (score > 0 && score <= 1000)
         params.OutlierScore = score;
     names(QStringLiteral("outlierActivities"), params.OutlierActivities);
+    const double level = extra.value(QStringLiteral("level")).toDouble(0);
+    if (level > 0 && level < 1)
+        params.Level = level;
     return params;
 }
 

@@ -141,6 +141,15 @@ TCheckParamsPanel::TCheckParamsPanel(TCheckParamSet which, const QLabel* caption
     if (which & cpOutlierActivities)
         OutlierActivitiesList = activities(QStringLiteral("Дейности от лога, броени на ден работа"),
                                            QStringLiteral("OutlierActivitiesList"));
+    if (which & cpLevel) {
+        caption(QStringLiteral("Ниво на значимост"));
+        LevelField = new QLineEdit(this);
+        LevelField->setObjectName(QStringLiteral("LevelField"));
+        LevelField->setFixedWidth(80);
+        LevelField->setAlignment(Qt::AlignRight);
+        QObject::connect(LevelField, &QLineEdit::textEdited, this, [this] { SetRefused(LevelField, false); });
+        layout->addWidget(LevelField, 0, Qt::AlignLeft);
+    }
     Show(TCheckParams{});
 }
 
@@ -162,6 +171,10 @@ void TCheckParamsPanel::Show(const TCheckParams& params)
     if (ScoreField) {
         ScoreField->setText(TCheckParams::ScoreText(params.OutlierScore).replace(u'.', u','));
         SetRefused(ScoreField, false);
+    }
+    if (LevelField) {
+        LevelField->setText(TCheckParams::ScoreText(params.Level).replace(u'.', u','));
+        SetRefused(LevelField, false);
     }
     if (MinutesField)
         MinutesField->setValue(params.OpenMinutes);
@@ -216,6 +229,15 @@ std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
     }
     if (OutlierActivitiesList)
         params.OutlierActivities = Checked(OutlierActivitiesList);
+    if (LevelField) {
+        const std::optional<double> level = TCheckParams::ParseLevel(LevelField->text());
+        if (!level) {
+            SetRefused(LevelField, true);
+            return std::nullopt;
+        }
+        params.Level = *level;
+        SetRefused(LevelField, false);
+    }
     return params;
 }
 
@@ -224,7 +246,7 @@ QList<QWidget*> TCheckParamsPanel::Fields() const
     QList<QWidget*> fields;
     for (QWidget* w : std::initializer_list<QWidget*>{ToleranceField, MinutesField, OpeningHoursBox, OpensAtField,
                                                       ClosesAtField, ActivitiesList, ScoreField,
-                                                      OutlierActivitiesList})
+                                                      OutlierActivitiesList, LevelField})
         if (w)
             fields << w;
     return fields;
@@ -235,8 +257,9 @@ void TCheckParamsPanel::SetRefused(QLineEdit* field, bool refused)
     field->setProperty("refused", refused);
     field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid #d01010; }") : QString());
     const QString reason =
-        field == ToleranceField
-            ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.")
+        field == ToleranceField ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.")
+        : field == LevelField
+            ? QStringLiteral("„%1“ не е ниво на значимост. Въведете число между 0 и 1, напр. 0,01.")
             : QStringLiteral("„%1“ не е праг. Въведете число, по-голямо от 0 и до 1000, напр. 3,5.");
     field->setToolTip(refused ? reason.arg(field->text()) : QString());
     if (refused) {

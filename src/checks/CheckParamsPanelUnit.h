@@ -44,6 +44,7 @@ public:
     QListWidget* ActivitiesList = nullptr;
     QLineEdit* ScoreField = nullptr;
     QListWidget* OutlierActivitiesList = nullptr;
+    QLineEdit* LevelField = nullptr;
 
 private:
     // A field framed in red with the reason as its tooltip and the focus, or plain again.

@@ -40,6 +40,8 @@ QStringList TCheckParams::Words(TCheckParamSet which) const
         words << QStringLiteral("Праг на модифицираната z-оценка: %1").arg(ScoreText(OutlierScore).replace(u'.', u','));
     if (which & cpOutlierActivities)
         words << QStringLiteral("Дейности от дневника: %1").arg(quotedList(OutlierActivities));
+    if (which & cpLevel)
+        words << QStringLiteral("Ниво на значимост: %1").arg(ScoreText(Level).replace(u'.', u','));
     return words;
 }
 
@@ -76,6 +78,18 @@ std::optional<double> TCheckParams::ParseScore(QStringView text)
     if (!(score > 0) || score > 1000)
         return std::nullopt;
     return score;
+}
+
+std::optional<double> TCheckParams::ParseLevel(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*0?[.,](\\d{1,6})\\s*$"));
+    const QRegularExpressionMatch m = form.match(text.toString());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double level = (QStringLiteral("0.") + m.captured(1)).toDouble();
+    if (!(level > 0) || level >= 1)
+        return std::nullopt;
+    return level;
 }
 
 std::optional<std::pair<QTime, QTime>> TCheckParams::ParseOpeningHours(QStringView text)

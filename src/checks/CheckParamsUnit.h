@@ -18,6 +18,7 @@ enum TCheckParam : unsigned {
     cpReversalActivities = 8, // the users' log entries of these activity types are reversals
     cpOutlierScore = 16,      // a modified z-score above this stands out
     cpOutlierActivities = 32, // the users' log activity types counted per day worked
+    cpLevel = 64,             // a test whose p-value falls below this flags
 };
 using TCheckParamSet = unsigned;
 
@@ -31,6 +32,7 @@ struct TCheckParams {
     QStringList ReversalActivities{QStringLiteral("Сторниране на продажба")};
     double OutlierScore = 3.5; // above 0
     QStringList OutlierActivities;
+    double Level = 0.01; // above 0, below 1
 
     bool operator==(const TCheckParams&) const = default;
 
@@ -45,6 +47,7 @@ struct TCheckParams {
     static std::optional<qint64> ParseTolerance(QStringView text); // "0.01", "0,5", "2"
     static std::optional<int> ParseMinutes(QStringView text);      // "60"
     static std::optional<double> ParseScore(QStringView text);     // "3.5", "3,5"; above 0, at most 1000
+    static std::optional<double> ParseLevel(QStringView text);     // "0.01", "0,05"; above 0, below 1
     // "08:00-21:00" (also with "–"); an empty text is "not set" (two null times).
     static std::optional<std::pair<QTime, QTime>> ParseOpeningHours(QStringView text);
     // The tolerance as the command line and the window write it: "0.01".
