@@ -1,7 +1,7 @@
 // The sums, reversals and people checks beyond the demo's planted findings: the tolerance,
 // the log's activity types that mean a reversal, the filters, and values a hostile database
 // stores where a number or a single record is expected.
-#include "TestSupport.h"
+#include "CheckScratchFixture.h"
 #include "checks/CheckCatalogueUnit.h"
 #include "checks/CheckQueryUnit.h"
 #include "db/QueryUnit.h"
@@ -14,51 +14,6 @@
 
 namespace {
 
-const QDate kCheckDay(2027, 1, 15);
-
-using TRow = QHash<QString, QString>; // column alias -> its text
-
-std::vector<TRow> Findings(TSqlDataManager& db, const TCheckDef& def, const TReportFilters& filters = {},
-                           const TCheckParams& params = {})
-{
-    const TRepository repo(db.DbModel().DbType());
-    TQuery q(&db.OpenConnection(), ckStatic);
-    q.SetSQL(CheckQueryOn(db, repo, def, filters, params, kCheckDay).FindingsSql(def, filters, params));
-    q.Open();
-    std::vector<TRow> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        TRow row;
-        for (int i = 0; i < def.Grid.ColumnCount; ++i) {
-            const QString column = QString::fromUtf16(def.Grid.Columns[i].Column);
-            const auto* field = q.FindField(column);
-            if (!field) {
-                ADD_FAILURE() << def.Key << " has no column " << column.toStdString();
-                continue;
-            }
-            row[column] = field->AsString();
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-QString KeyOf(const TCheckDef& def, const TRow& row)
-{
-    QStringList parts;
-    for (int i = 0; i < def.KeyColumnCount; ++i)
-        parts << row.value(QString::fromUtf16(def.Grid.Columns[i].Column));
-    return parts.join(u'|');
-}
-
-QStringList Keys(const TCheckDef& def, const std::vector<TRow>& rows)
-{
-    QStringList keys;
-    for (const TRow& row : rows)
-        keys << KeyOf(def, row);
-    keys.sort();
-    return keys;
-}
-
 QStringList ExpectedKeys(const char* key)
 {
     QStringList keys;
@@ -67,8 +22,6 @@ QStringList ExpectedKeys(const char* key)
     keys.sort();
     return keys;
 }
-
-const TCheckDef& Check(const char* key) { return *FindCheckByKey(QString::fromLatin1(key)); }
 
 class ChecksOnDemo : public ::testing::TestWithParam<TDbType> {};
 
@@ -193,58 +146,6 @@ TEST_P(ChecksOnDemo, FiltersKeepTheFindingsOfTheirStoreAndPeriod)
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ChecksOnDemo, ::testing::Values(dbSqlite, dbPostgres),
                          [](const auto& info) { return info.param == dbSqlite ? "Sqlite" : "Postgres"; });
-
-// Scratch tables named as the views, dropped again when the test ends (left there, they
-// would make the scratch database an audit database to the tests that follow).
-class TScratchViews {
-public:
-    TScratchViews(TSqlDataManager& db, QStringList creates) : FDb(db)
-    {
-        for (const QString& create : creates) {
-            const QString name = create.section(u' ', 2, 2);
-            Drop(name);
-            FNames << name;
-            FDb.FastSql(create);
-        }
-    }
-    ~TScratchViews()
-    {
-        for (const QString& name : FNames)
-            Drop(name);
-    }
-    void Sql(const QString& sql) { FDb.FastSql(sql); }
-
-private:
-    void Drop(const QString& name)
-    {
-        const QString kind =
-            FDb.DbModel().DbType() == dbPostgres
-                ? FDb.FastSql(QStringLiteral("select case relkind when 'v' then 'view' else 'table' end from pg_class "
-                                             "where relname = lower('%1') and relnamespace = 'public'::regnamespace")
-                                  .arg(name))
-                      .toString()
-                : FDb.FastSql(QStringLiteral("select type from sqlite_master where name = '%1'").arg(name)).toString();
-        // On PostgreSQL the views other tests build on a scratch table go with it.
-        if (!kind.isEmpty())
-            FDb.FastSql(QStringLiteral("drop %1 %2%3")
-                            .arg(kind, name, FDb.DbModel().DbType() == dbPostgres ? QStringLiteral(" cascade") : QString()));
-    }
-    TSqlDataManager& FDb;
-    QStringList FNames;
-};
-
-class ChecksOnScratch : public ::testing::TestWithParam<TDbType> {
-protected:
-    std::unique_ptr<TSqlDataManager> Db()
-    {
-        return TestManager(GetParam(), GetParam() == dbSqlite ? kScratchDsn : kScratchPgDsn);
-    }
-    QString Day(const char* iso) const
-    {
-        return GetParam() == dbPostgres ? QStringLiteral("date '%1'").arg(QLatin1StringView(iso))
-                                        : QStringLiteral("'%1'").arg(QLatin1StringView(iso));
-    }
-};
 
 // An activity type with quotes and backslashes reaches the statement as the very text the
 // log holds: it finds the reversal logged under it and nothing else.
