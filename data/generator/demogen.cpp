@@ -622,7 +622,7 @@ class Generator {
       {"sale-lines", {}}, {"sale-vat", {}}, {"sale-payments", {}}, {"sale-orphans", {}},
       {"rev-late", {}}, {"rev-excess", {}}, {"rev-repeated", {}}, {"rev-orphan", {}}, {"rev-other-operator", {}},
       {"op-inactive", {}}, {"item-inactive", {}}, {"masterdata-changed", {}},
-      {"op-outliers", {}}, {"last-digit", {}},
+      {"op-outliers", {}}, {"round-amounts", {}}, {"last-digit", {}},
   };
   void expectFinding(const std::string& check, std::string key) { checkFindings_.at(check).push_back(std::move(key)); }
   // The findings of a check run with other parameters than its defaults, by "<check> <parameter>=<value>".

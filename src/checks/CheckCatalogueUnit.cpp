@@ -6,6 +6,7 @@
 #include "CheckOperatorsUnit.h"
 #include "CheckPeopleUnit.h"
 #include "CheckReversalsUnit.h"
+#include "CheckRoundAmountsUnit.h"
 #include "CheckSumsUnit.h"
 #include "CheckTimesUnit.h"
 
@@ -31,7 +32,7 @@ std::span<const TCheckDef> CheckList()
         std::vector<TCheckDef> list;
         for (const std::span<const TCheckDef> group :
              {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks(),
-              OperatorPatternChecks(), DigitPatternChecks()})
+              OperatorPatternChecks(), RoundAmountChecks(), DigitPatternChecks()})
             list.insert(list.end(), group.begin(), group.end());
         return list;
     }();

@@ -151,6 +151,13 @@ QString TCheckSql::DaysBetween(const QString& from, const QString& to) const
     }
 }
 
+QString TCheckSql::MultipleOf(const QString& value, int by) const
+{
+    if (Dialect() == dbSybase)
+        return QStringLiteral("MOD(%1, %2) = 0").arg(value, QString::number(by));
+    return QStringLiteral("(%1) % %2 = 0").arg(value, QString::number(by));
+}
+
 QString TCheckSql::WholeDivision(const QString& value, int by) const
 {
     if (Dialect() == dbSqlite || Dialect() == dbPostgres) // whole numbers divide as whole numbers

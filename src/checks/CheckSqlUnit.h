@@ -66,6 +66,8 @@ public:
     QString DaysBetween(const QString& from, const QString& to) const;
     // A whole number of 0 or more divided by `by`, rounded down, as a whole number.
     QString WholeDivision(const QString& value, int by) const;
+    // A condition: the whole number `value` is a multiple of `by`.
+    QString MultipleOf(const QString& value, int by) const;
     // ---- sums, reversals, people: amounts in stotinki and day counts
     // An amount as whole stotinki, rounded per value (a value with more than 2 decimals
     // counts as the receipt prints it); NULL when `expr` is not a number (see IsAmount).
