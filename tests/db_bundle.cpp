@@ -165,6 +165,12 @@ TEST_F(Bundle, EveryReportReadBackOnBothEngines)
                     << QStringLiteral("2025-12-31");
             if (def.Filters & rfStore)
                 own << QStringLiteral("--store") << QStringLiteral("1");
+            // A sample takes the seed the bundle chose and wrote in its manifest.
+            if (def.Params & cpSeed) {
+                const qint64 seed = entry[QStringLiteral("parameters")].toObject()[QStringLiteral("seed")].toInteger();
+                EXPECT_GT(seed, 0);
+                own << QStringLiteral("--seed") << QString::number(seed);
+            }
             const QString single = Path(QStringLiteral("single-") + file);
             const ExportRun s =
                 RunExporter(Source(type) + QStringList{"--check", key, "--format", "csv", "--output", single} + own);

@@ -55,6 +55,8 @@ TEST_P(Checks, EachFindsExactlyWhatTheGeneratorPlanted)
     const auto db = TestManager(GetParam());
     for (const TCheckDef& def : CheckList()) {
         SCOPED_TRACE(def.Key);
+        if (def.Group == TCheckGroup::Sample)
+            continue; // a sample finds no irregularity: its own tests show what it takes
         EXPECT_EQ(FindingKeys(*db, def, TReportFilters{}), ExpectedKeys(def.Key));
     }
 }

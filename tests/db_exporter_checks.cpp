@@ -65,7 +65,8 @@ TEST(ExporterChecks, ListsTheChecksAndRefusesWrongUsage)
     }
     const ExportRun help = RunExporter({"--help"});
     for (const char* option : {"--check KEY", "--list checks", "--tolerance", "--open-minutes", "--opening-hours",
-                               "--reversal-activity", "--outlier-score", "--outlier-activity", "--level"})
+                               "--reversal-activity", "--outlier-score", "--outlier-activity", "--level",
+                               "--sample-size", "--seed"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 }
 
@@ -113,13 +114,20 @@ TEST(ExporterChecks, ExportReadBack)
         for (const TCheckDef& def : CheckList()) {
             SCOPED_TRACE(std::string(type == dbSqlite ? "sqlite " : "postgres ") + def.Key);
             const QString file = dir.filePath(QLatin1String(def.Key) + QStringLiteral(".csv"));
+            // A sample is given its seed: its lines say it.
+            TCheckParams params;
+            QStringList seed;
+            if (def.Params & cpSeed) {
+                params.Seed = kTestSeed;
+                seed << QStringLiteral("--seed") << QString::number(kTestSeed);
+            }
             const ExportRun run = RunExporter(Source(type) + QStringList{"--check", def.Key, "--format", "csv",
-                                                                         "--output", file, "--quiet"});
+                                                                         "--output", file, "--quiet"} + seed);
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             const QStringList lines = FromWindows1251(ReadAll(file)).split(QStringLiteral("\r\n"));
             // The title, underlined; what the check looks for; its parameters, one a line;
             // the captions between dashed lines; the findings.
-            const QStringList words = TCheckParams{}.Words(def.Params);
+            const QStringList words = params.Words(def.Params);
             const qsizetype head = 3 + words.size();
             ASSERT_GE(lines.size(), head + 3);
             EXPECT_EQ(lines[0], QString::fromUtf16(def.Title));

@@ -208,8 +208,9 @@ TEST_F(CheckWindow, TheOverviewCountsWhatEachCheckFinds)
         form->ReportButtonClick();
         ASSERT_TRUE(WaitIdle(*form));
         EXPECT_EQ(line.Count, form->CurrentRecCount());
-        // A check with findings stands out.
-        EXPECT_EQ(overview->Model->item(i, TCheckOverviewForm::colCount)->font().bold(), line.Count > 0);
+        // A check with findings stands out; a sample's sales are no findings.
+        EXPECT_EQ(overview->Model->item(i, TCheckOverviewForm::colCount)->font().bold(),
+                  line.Count > 0 && line.Def->Group != TCheckGroup::Sample);
     }
     EXPECT_EQ(overview->Lines()[size_t(LineOf(*overview, UnpForm()))].Count, 3); // two malformed UNPs and a missing one
     Shot(*overview, "overview-light.png");

@@ -92,6 +92,10 @@ QJsonObject ParamsJson(const TCheckParams& p, TCheckParamSet taken)
         o[QStringLiteral("outlier_activities")] = QJsonArray::fromStringList(p.OutlierActivities);
     if (taken & cpLevel)
         o[QStringLiteral("level")] = TCheckParams::ScoreText(p.Level);
+    if (taken & cpSampleSize)
+        o[QStringLiteral("sample_size")] = p.SampleSize;
+    if (taken & cpSeed)
+        o[QStringLiteral("seed")] = qint64(p.Seed);
     return o;
 }
 
@@ -226,8 +230,12 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
         reports.append(entry);
         ++outcome.Reports;
     }
-    // Every check's findings, from the same state of the database.
+    // Every check's findings, from the same state of the database; the samples' seed, when
+    // none is given, chosen once for the bundle and written in its manifest.
     const QDate checkDay = QDate::currentDate();
+    TCheckParams checkParams = r.CheckParams;
+    if (checkParams.Seed == 0)
+        checkParams.Seed = TCheckParams::RandomSeed();
     QJsonArray checks;
     for (const TCheckDef& def : checkList) {
         const QString key = QLatin1String(def.Key);
@@ -236,7 +244,7 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
         const QString sortColumn = sortedBy(def.Grid, filters);
         qint64 rows = 0;
         const QString sha = writeFile(key, name, [&](const QString& file, const QString& shown, TProgressLine& progress) {
-            return ExportJobToFile(*manager, CheckExportJob(*manager, *repository, def, filters, r.CheckParams, checkDay), r.Kind,
+            return ExportJobToFile(*manager, CheckExportJob(*manager, *repository, def, filters, checkParams, checkDay), r.Kind,
                                    file, shown, progress.Follower());
         }, rows);
         QJsonObject entry;
@@ -244,7 +252,7 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
         entry[QStringLiteral("title")] = QString::fromUtf16(def.Title);
         entry[QStringLiteral("file")] = name;
         entry[QStringLiteral("filters")] = FiltersJson(filters, r.HasPeriod, def.Filters, sortColumn);
-        entry[QStringLiteral("parameters")] = ParamsJson(r.CheckParams, def.Params);
+        entry[QStringLiteral("parameters")] = ParamsJson(checkParams, def.Params);
         entry[QStringLiteral("findings")] = double(rows);
         entry[QStringLiteral("sha256")] = sha;
         checks.append(entry);

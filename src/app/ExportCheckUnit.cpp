@@ -7,8 +7,11 @@
 #include "checks/CheckRunWordsUnit.h"
 
 TExportJob CheckExportJob(TSqlDataManager& manager, const TRepository& repository, const TCheckDef& def,
-                          const TReportFilters& filters, const TCheckParams& params, QDate today)
+                          const TReportFilters& filters, TCheckParams params, QDate today)
 {
+    // A sample without a seed takes one at random, said in the export's lines.
+    if ((def.Params & cpSeed) && params.Seed == 0)
+        params.Seed = TCheckParams::RandomSeed();
     TExportJob job;
     job.Title = QString::fromUtf16(def.Title);
     TCheckQuery query(repository, today);

@@ -12,9 +12,10 @@
 class TSqlDataManager;
 
 // `today` is the day of the check. A check computed in the program reads its inputs on the
-// connection of `manager` and computes its findings here (throws Exception on failure).
+// connection of `manager` and computes its findings here (throws Exception on failure); a
+// sample without a seed takes one at random.
 TExportJob CheckExportJob(TSqlDataManager& manager, const TRepository& repository, const TCheckDef& def,
-                          const TReportFilters& filters, const TCheckParams& params, QDate today);
+                          const TReportFilters& filters, TCheckParams params, QDate today);
 
 // "check-unp-gaps.csv".
 QString BundleCheckFileName(const TCheckDef& def, TExportKind kind);

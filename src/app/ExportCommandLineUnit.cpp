@@ -122,6 +122,10 @@ const char* const kUsage =
     "                       an activity type of the users' log counted per day worked for\n"
     "                       each operator (may be given more than once; none by default)\n"
     "  --level P            a test whose p-value falls below P flags (default 0.01)\n"
+    "  --sample-size N      sales a sample takes (default 25, at most 1000)\n"
+    "  --seed S             the seed of a sample's random choice (1 to 4294967295; without\n"
+    "                       it one is chosen at random, and written in the export and the\n"
+    "                       manifest): the same seed takes the same sales on every engine\n"
     "Dates after the day of the run are in the future for the checks. With --all the bundle\n"
     "also holds check-KEY.csv (or .xlsx) for every check, from the same state of the database,\n"
     "with the parameters given, and the manifest a \"checks\" list (key, title, file,\n"
@@ -134,7 +138,8 @@ const char* const kUsage =
     "output and the report query on the second, exactly as they would be sent (neither text\n"
     "ever holds a line break). The engine is that of the data source's registered driver, or\n"
     "the one --engine names (--engine wins over --dsn). --format and --output are not needed.\n"
-    "A check computed in the program (the patterns: op-outliers, round-amounts, last-digit)\n"
+    "A check computed in the program (the patterns and the samples: op-outliers,\n"
+    "round-amounts, last-digit, sample-random)\n"
     "prints the statement of its inputs on a line before them; its count and page then run\n"
     "over the rows it computes from them.\n"
     "\n"
@@ -314,7 +319,9 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
                    {"reversal-activity", cpReversalActivities},
                    {"outlier-score", cpOutlierScore},
                    {"outlier-activity", cpOutlierActivities},
-                   {"level", cpLevel}};
+                   {"level", cpLevel},
+                   {"sample-size", cpSampleSize},
+                   {"seed", cpSeed}};
     for (const auto& o : options) {
         const QString name = QLatin1String(o.Option);
         if (!args.Has(name))
@@ -358,6 +365,20 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
             else
                 throw TUsageError{QStringLiteral("--level wants a number between 0 and 1 such as 0.01, not \"%1\"").arg(v)};
             break;
+        case cpSampleSize:
+            if (const auto size = TCheckParams::ParseSampleSize(v))
+                r.CheckParams.SampleSize = *size;
+            else
+                throw TUsageError{QStringLiteral("--sample-size wants a whole number from 1 to %1, not \"%2\"")
+                                      .arg(TCheckParams::kMaxSampleSize)
+                                      .arg(v)};
+            break;
+        case cpSeed:
+            if (const auto seed = TCheckParams::ParseSeed(v))
+                r.CheckParams.Seed = *seed;
+            else
+                throw TUsageError{QStringLiteral("--seed wants a whole number from 1 to 4294967295, not \"%1\"").arg(v)};
+            break;
         case cpOutlierScore:
             if (const auto score = TCheckParams::ParseScore(v))
                 r.CheckParams.OutlierScore = *score;
@@ -376,7 +397,7 @@ TRequest ReadListChecksRequest(const TArgs& args)
                               "format", "output", "from", "to", "store", "fiscal-device", "operator", "page",
                               "page-size", "all", "output-dir", "find", "sort", "descending", "timeout", "tolerance",
                               "open-minutes", "opening-hours", "reversal-activity", "outlier-score",
-                              "outlier-activity", "level"})
+                              "outlier-activity", "level", "sample-size", "seed"})
         if (args.Has(QLatin1String(other)))
             throw TUsageError{QStringLiteral("--list checks takes no --%1").arg(QLatin1String(other))};
     TRequest r;
@@ -437,7 +458,8 @@ TRequest ReadRequest(const TArgs& args)
         for (const char* other : {"report", "check", "print-sql", "engine", "format", "output", "from", "to", "store",
                                   "fiscal-device", "operator", "page", "page-size", "all", "output-dir", "find",
                                   "sort", "descending", "tolerance", "open-minutes", "opening-hours",
-                                  "reversal-activity", "outlier-score", "outlier-activity", "level"})
+                                  "reversal-activity", "outlier-score", "outlier-activity", "level",
+                                  "sample-size", "seed"})
             if (args.Has(QLatin1String(other)))
                 throw TUsageError{QStringLiteral("--list takes no --%1").arg(QLatin1String(other))};
         r.Dsn = args.Required(QStringLiteral("dsn"));

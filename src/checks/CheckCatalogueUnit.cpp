@@ -7,6 +7,7 @@
 #include "CheckPeopleUnit.h"
 #include "CheckReversalsUnit.h"
 #include "CheckRoundAmountsUnit.h"
+#include "CheckSampleUnit.h"
 #include "CheckSumsUnit.h"
 #include "CheckTimesUnit.h"
 
@@ -22,6 +23,7 @@ QString CheckGroupCaption(TCheckGroup group)
     case TCheckGroup::Times: return QStringLiteral("Време");
     case TCheckGroup::People: return QStringLiteral("Оператори и номенклатури");
     case TCheckGroup::Patterns: return QStringLiteral("Закономерности");
+    case TCheckGroup::Sample: return QStringLiteral("Извадка");
     }
     return {};
 }
@@ -32,7 +34,7 @@ std::span<const TCheckDef> CheckList()
         std::vector<TCheckDef> list;
         for (const std::span<const TCheckDef> group :
              {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks(),
-              OperatorPatternChecks(), RoundAmountChecks(), DigitPatternChecks()})
+              OperatorPatternChecks(), RoundAmountChecks(), DigitPatternChecks(), SampleChecks()})
             list.insert(list.end(), group.begin(), group.end());
         return list;
     }();

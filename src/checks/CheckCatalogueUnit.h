@@ -17,7 +17,7 @@ class TCheckSql;
 struct TCheckComputation;
 
 // The groups of the ribbon tab, in their order there.
-enum class TCheckGroup : std::uint8_t { Numbering, Sums, Reversals, Times, People, Patterns };
+enum class TCheckGroup : std::uint8_t { Numbering, Sums, Reversals, Times, People, Patterns, Sample };
 // "Номерация", "Суми", …
 QString CheckGroupCaption(TCheckGroup group);
 

@@ -16,8 +16,9 @@ namespace {
 // A label's "&" is shown as it is, never taken for an access key.
 QString Label(const char16_t* text) { return QString::fromUtf16(text).replace(u'&', QStringLiteral("&&")); }
 
-constexpr std::array kGroups{TCheckGroup::Numbering, TCheckGroup::Sums,   TCheckGroup::Reversals,
-                             TCheckGroup::Times,     TCheckGroup::People, TCheckGroup::Patterns};
+constexpr std::array kGroups{TCheckGroup::Numbering, TCheckGroup::Sums,     TCheckGroup::Reversals,
+                             TCheckGroup::Times,     TCheckGroup::People,   TCheckGroup::Patterns,
+                             TCheckGroup::Sample};
 
 QString GroupImage(TCheckGroup group)
 {
@@ -28,6 +29,7 @@ QString GroupImage(TCheckGroup group)
     case TCheckGroup::Times: return QStringLiteral("check-times.svg");
     case TCheckGroup::People: return QStringLiteral("check-people.svg");
     case TCheckGroup::Patterns: return QStringLiteral("check-patterns.svg");
+    case TCheckGroup::Sample: return QStringLiteral("check-sample.svg");
     }
     return {};
 }

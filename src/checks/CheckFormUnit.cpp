@@ -111,8 +111,10 @@ void TCheckForm::InputsArrived()
         TCheckSql sql(*FRepository, FCurrentFilters, FParams, QDate::currentDate());
         FComputed = ComputeFindings(FDef, sql, FInputs);
         FComputedKey = FPreparingKey;
-        if (FCharts)
+        if (FCharts) {
             FCharts->Show(FComputed->Charts);
+            FCharts->setVisible(!FComputed->Charts.empty()); // a sample draws nothing
+        }
     } catch (const Exception& e) {
         FInputs.Close();
         FComputed.reset();
@@ -175,6 +177,11 @@ bool TCheckForm::CommitRunExtra()
         return false;
     }
     FParams = *read;
+    // A sample's seed left empty is chosen now and shown: the run can be made again with it.
+    if ((FDef.Params & cpSeed) && FParams.Seed == 0) {
+        FParams.Seed = TCheckParams::RandomSeed();
+        FParamsPanel->Show(FParams);
+    }
     return true;
 }
 
@@ -198,6 +205,10 @@ QJsonObject TCheckForm::ParamsJson(const TCheckParams& params, TCheckParamSet wh
         extra[QStringLiteral("outlierActivities")] = QJsonArray::fromStringList(params.OutlierActivities);
     if (which & cpLevel)
         extra[QStringLiteral("level")] = params.Level;
+    if (which & cpSampleSize)
+        extra[QStringLiteral("sampleSize")] = params.SampleSize;
+    if (which & cpSeed)
+        extra[QStringLiteral("seed")] = qint64(params.Seed);
     return extra;
 }
 
@@ -232,6 +243,12 @@ TCheckParams TCheckForm::ParamsFromJson(const QJsonObject& extra)
     const double level = extra.value(QStringLiteral("level")).toDouble(0);
     if (level > 0 && level < 1)
         params.Level = level;
+    const int size = extra.value(QStringLiteral("sampleSize")).toInt(0);
+    if (size >= 1 && size <= TCheckParams::kMaxSampleSize)
+        params.SampleSize = size;
+    const qint64 seed = extra.value(QStringLiteral("seed")).toInteger(0);
+    if (seed >= 1 && seed <= 4294967295ll)
+        params.Seed = quint32(seed);
     return params;
 }
 

@@ -285,6 +285,11 @@ void TCheckOverviewForm::Run()
     if (!params)
         return; // the field that holds no such value is shown, with the focus on it
     FRunParams = *params;
+    // The samples' seed left empty is chosen now and shown with the run.
+    if (FRunParams.Seed == 0) {
+        FRunParams.Seed = TCheckParams::RandomSeed();
+        ParamsPanel->Show(FRunParams);
+    }
     FRunFilters = FieldFilters();
     FHasRun = true;
     if (FDbModel && !FDbModel->DSN.isEmpty())
@@ -429,7 +434,7 @@ void TCheckOverviewForm::Next()
     }
     int withFindings = 0;
     for (const TLine& line : FLines)
-        withFindings += line.State == TLine::TState::Done && line.Count > 0;
+        withFindings += line.State == TLine::TState::Done && line.Count > 0 && line.Def->Group != TCheckGroup::Sample;
     ProgressBar->setValue(int(FLines.size()));
     EndRun(QStringLiteral("Готово. Проверки: %1, с находки: %2.").arg(FLines.size()).arg(withFindings));
 }
@@ -488,7 +493,8 @@ void TCheckOverviewForm::ShowLine(int index)
 {
     const TLine& line = FLines[size_t(index)];
     const TCheckDef& def = *line.Def;
-    const bool found = line.State == TLine::TState::Done && line.Count > 0;
+    // A sample's sales are what was asked for, not findings: its line does not stand out.
+    const bool found = line.State == TLine::TState::Done && line.Count > 0 && def.Group != TCheckGroup::Sample;
     const QLocale bg(QLocale::Bulgarian);
     QString count;
     switch (line.State) {

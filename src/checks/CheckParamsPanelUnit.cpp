@@ -141,6 +141,23 @@ TCheckParamsPanel::TCheckParamsPanel(TCheckParamSet which, const QLabel* caption
     if (which & cpOutlierActivities)
         OutlierActivitiesList = activities(QStringLiteral("Дейности от лога, броени на ден работа"),
                                            QStringLiteral("OutlierActivitiesList"));
+    if (which & cpSampleSize) {
+        caption(QStringLiteral("Размер на извадката"));
+        SampleSizeField = new QSpinBox(this);
+        SampleSizeField->setObjectName(QStringLiteral("SampleSizeField"));
+        SampleSizeField->setRange(1, TCheckParams::kMaxSampleSize);
+        SampleSizeField->setFixedWidth(80);
+        layout->addWidget(SampleSizeField, 0, Qt::AlignLeft);
+    }
+    if (which & cpSeed) {
+        caption(QStringLiteral("Начално число на случайния избор (празно: ново)"));
+        SeedField = new QLineEdit(this);
+        SeedField->setObjectName(QStringLiteral("SeedField"));
+        SeedField->setFixedWidth(110);
+        SeedField->setAlignment(Qt::AlignRight);
+        QObject::connect(SeedField, &QLineEdit::textEdited, this, [this] { SetRefused(SeedField, false); });
+        layout->addWidget(SeedField, 0, Qt::AlignLeft);
+    }
     if (which & cpLevel) {
         caption(QStringLiteral("Ниво на значимост"));
         LevelField = new QLineEdit(this);
@@ -175,6 +192,12 @@ void TCheckParamsPanel::Show(const TCheckParams& params)
     if (LevelField) {
         LevelField->setText(TCheckParams::ScoreText(params.Level).replace(u'.', u','));
         SetRefused(LevelField, false);
+    }
+    if (SampleSizeField)
+        SampleSizeField->setValue(params.SampleSize);
+    if (SeedField) {
+        SeedField->setText(params.Seed != 0 ? QString::number(params.Seed) : QString());
+        SetRefused(SeedField, false);
     }
     if (MinutesField)
         MinutesField->setValue(params.OpenMinutes);
@@ -238,6 +261,20 @@ std::optional<TCheckParams> TCheckParamsPanel::Read(TCheckParams params)
         params.Level = *level;
         SetRefused(LevelField, false);
     }
+    if (SampleSizeField) {
+        SampleSizeField->interpretText();
+        params.SampleSize = SampleSizeField->value();
+    }
+    if (SeedField) {
+        const QString text = SeedField->text().trimmed();
+        const std::optional<quint32> seed = text.isEmpty() ? std::optional<quint32>(0) : TCheckParams::ParseSeed(text);
+        if (!seed) {
+            SetRefused(SeedField, true);
+            return std::nullopt;
+        }
+        params.Seed = *seed;
+        SetRefused(SeedField, false);
+    }
     return params;
 }
 
@@ -246,7 +283,8 @@ QList<QWidget*> TCheckParamsPanel::Fields() const
     QList<QWidget*> fields;
     for (QWidget* w : std::initializer_list<QWidget*>{ToleranceField, MinutesField, OpeningHoursBox, OpensAtField,
                                                       ClosesAtField, ActivitiesList, ScoreField,
-                                                      OutlierActivitiesList, LevelField})
+                                                      OutlierActivitiesList, LevelField, SampleSizeField,
+                                                      SeedField})
         if (w)
             fields << w;
     return fields;
@@ -260,6 +298,8 @@ void TCheckParamsPanel::SetRefused(QLineEdit* field, bool refused)
         field == ToleranceField ? QStringLiteral("„%1“ не е сума. Въведете сума в лева, напр. 0,01.")
         : field == LevelField
             ? QStringLiteral("„%1“ не е ниво на значимост. Въведете число между 0 и 1, напр. 0,01.")
+        : field == SeedField
+            ? QStringLiteral("„%1“ не е начално число. Въведете цяло число от 1 до 4294967295 или оставете полето празно.")
             : QStringLiteral("„%1“ не е праг. Въведете число, по-голямо от 0 и до 1000, напр. 3,5.");
     field->setToolTip(refused ? reason.arg(field->text()) : QString());
     if (refused) {

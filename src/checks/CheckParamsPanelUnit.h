@@ -45,6 +45,8 @@ public:
     QLineEdit* ScoreField = nullptr;
     QListWidget* OutlierActivitiesList = nullptr;
     QLineEdit* LevelField = nullptr;
+    QSpinBox* SampleSizeField = nullptr;
+    QLineEdit* SeedField = nullptr;
 
 private:
     // A field framed in red with the reason as its tooltip and the focus, or plain again.

@@ -2,6 +2,7 @@
 #include "CheckParamsUnit.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace {
@@ -42,6 +43,11 @@ QStringList TCheckParams::Words(TCheckParamSet which) const
         words << QStringLiteral("Дейности от дневника: %1").arg(quotedList(OutlierActivities));
     if (which & cpLevel)
         words << QStringLiteral("Ниво на значимост: %1").arg(ScoreText(Level).replace(u'.', u','));
+    if (which & cpSampleSize)
+        words << QStringLiteral("Размер на извадката: %1").arg(SampleSize);
+    if (which & cpSeed)
+        words << (Seed != 0 ? QStringLiteral("Начално число на случайния избор: %1").arg(Seed)
+                            : QStringLiteral("Начално число на случайния избор: избира се при изпълнение"));
     return words;
 }
 
@@ -91,6 +97,26 @@ std::optional<double> TCheckParams::ParseLevel(QStringView text)
         return std::nullopt;
     return level;
 }
+
+std::optional<int> TCheckParams::ParseSampleSize(QStringView text)
+{
+    bool ok = false;
+    const int size = text.trimmed().toInt(&ok);
+    if (!ok || size < 1 || size > kMaxSampleSize)
+        return std::nullopt;
+    return size;
+}
+
+std::optional<quint32> TCheckParams::ParseSeed(QStringView text)
+{
+    bool ok = false;
+    const qulonglong seed = text.trimmed().toULongLong(&ok);
+    if (!ok || seed < 1 || seed > 4294967295ull)
+        return std::nullopt;
+    return quint32(seed);
+}
+
+quint32 TCheckParams::RandomSeed() { return 1 + QRandomGenerator::system()->bounded(4294967295u); }
 
 std::optional<std::pair<QTime, QTime>> TCheckParams::ParseOpeningHours(QStringView text)
 {

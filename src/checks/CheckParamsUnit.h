@@ -19,6 +19,8 @@ enum TCheckParam : unsigned {
     cpOutlierScore = 16,      // a modified z-score above this stands out
     cpOutlierActivities = 32, // the users' log activity types counted per day worked
     cpLevel = 64,             // a test whose p-value falls below this flags
+    cpSampleSize = 128,       // how many sales a sample takes
+    cpSeed = 256,             // the seed of a sample's random choice
 };
 using TCheckParamSet = unsigned;
 
@@ -33,6 +35,9 @@ struct TCheckParams {
     double OutlierScore = 3.5; // above 0
     QStringList OutlierActivities;
     double Level = 0.01; // above 0, below 1
+    int SampleSize = 25; // 1 to kMaxSampleSize
+    quint32 Seed = 0;    // 0: not chosen yet (a run chooses one at random and keeps it)
+    static constexpr int kMaxSampleSize = 1000;
 
     bool operator==(const TCheckParams&) const = default;
 
@@ -48,6 +53,10 @@ struct TCheckParams {
     static std::optional<int> ParseMinutes(QStringView text);      // "60"
     static std::optional<double> ParseScore(QStringView text);     // "3.5", "3,5"; above 0, at most 1000
     static std::optional<double> ParseLevel(QStringView text);     // "0.01", "0,05"; above 0, below 1
+    static std::optional<int> ParseSampleSize(QStringView text);   // "25"; 1 to kMaxSampleSize
+    static std::optional<quint32> ParseSeed(QStringView text);     // "20261212"; 1 to 4294967295
+    // A seed chosen at random (never 0).
+    static quint32 RandomSeed();
     // "08:00-21:00" (also with "–"); an empty text is "not set" (two null times).
     static std::optional<std::pair<QTime, QTime>> ParseOpeningHours(QStringView text);
     // The tolerance as the command line and the window write it: "0.01".

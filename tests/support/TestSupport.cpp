@@ -122,7 +122,10 @@ TCheckQuery CheckQueryOn(TSqlDataManager& db, const TRepository& repository, con
                          const TReportFilters& filters, const TCheckParams& params, QDate day)
 {
     TCheckQuery query(repository, day);
+    TCheckParams seeded = params;
+    if (seeded.Seed == 0)
+        seeded.Seed = kTestSeed;
     if (def.Computation)
-        query.SetComputed(ComputeFindings(def, TCheckSql(repository, filters, params, day), db));
+        query.SetComputed(ComputeFindings(def, TCheckSql(repository, filters, seeded, day), db));
     return query;
 }

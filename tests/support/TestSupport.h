@@ -37,9 +37,12 @@ std::unique_ptr<TSqlDataManager> TestManager(TDbType type, const QString& dsn = 
 // The generator's own numbers for the test databases.
 const QJsonObject& ExpectedNumbers();
 
+// The seed a sample takes in the tests when none is given.
+inline constexpr quint32 kTestSeed = 20261212;
+
 // The statements of check `def` for `filters` and `params` made on `day`, as the programs run
 // them: a check computed in the program reads its inputs on `db` and computes its findings
-// first.
+// first (a sample without a seed with kTestSeed).
 TCheckQuery CheckQueryOn(TSqlDataManager& db, const TRepository& repository, const TCheckDef& def,
                          const TReportFilters& filters, const TCheckParams& params, QDate day);
 // The filters of one of the generator's filter records (its period, store, device, user).

@@ -298,7 +298,7 @@ int main(int argc, char** argv)
                                   "page",   "fiscal-device", "page-size", "output",        "engine",
                                   "list",   "output-dir",    "timeout",   "find",          "sort",
                                   "check",  "tolerance",     "open-minutes", "opening-hours", "reversal-activity",
-                                  "outlier-score", "outlier-activity", "level"};
+                                  "outlier-score", "outlier-activity", "level", "sample-size", "seed"};
     for (const char* name : valued)
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("print-sql")));

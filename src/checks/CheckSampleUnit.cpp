@@ -1,0 +1,101 @@
+// The samples of sales (see CheckSampleUnit.h).
+#include "CheckSampleUnit.h"
+
+#include "CheckComputeUnit.h"
+#include "CheckSqlUnit.h"
+#include "CheckStatisticsUnit.h"
+#include "db/Exception.h"
+#include "db/QueryUnit.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+// The sales in the order a sample counts them: by the day and time they were closed, then the
+// device, the document and the UNP (compared byte by byte on every engine), so that a position
+// is the same sale everywhere.
+QString SaleOrder(const TCheckSql& sql)
+{
+    const QString unp = sql.Dialect() == dbPostgres ? QStringLiteral("UNP COLLATE \"C\"") : QStringLiteral("UNP");
+    return QStringLiteral("EndDocDate, EndDocTime, FiscalDeviceN, DocNomer, ") + unp;
+}
+
+// ---- sample-random ----------------------------------------------------------------------
+
+QString RandomInputsSql(const TCheckSql& sql)
+{
+    return QStringLiteral("SELECT COUNT(*) AS Sales FROM SalesSummaryAudit") + sql.WhereFilters();
+}
+
+constexpr TReportColumn kSampleColumns[] = {
+    {u"Position", u"Пореден номер в периода"},
+    {u"UNP", u"УНП", TColumnRole::Text},
+    {u"DocNomer", u"Номер документ"},
+    {u"StoreName", u"Търговски Обект", TColumnRole::Text},
+    {u"FiscalDeviceN", u"Номер на ФУ"},
+    {u"UserN", u"Код на оператор"},
+    {u"EndDocDate", u"Дата приключване", TColumnRole::Date},
+    {u"EndDocTime", u"Време на приключване", TColumnRole::Time},
+    {u"TotalSumWithVAT", u"Сума с ДДС – в лв.", TColumnRole::Amount},
+};
+constexpr int kSampleAmountColumn = 8;
+
+const QString kSaleColumns = QStringLiteral("UNP, DocNomer, StoreName, FiscalDeviceN, UserN, EndDocDate, EndDocTime, "
+                                            "TotalSumWithVAT");
+
+TComputedFindings RandomCompute(const TCheckSql& sql, TQuery& inputs)
+{
+    const qint64 sales = inputs.Eof() ? 0 : qint64(std::llround(inputs.Fields(0).AsString().toDouble()));
+    const quint32 seed = sql.Params().Seed;
+    if (seed == 0)
+        throw Exception(QStringLiteral("Извадката няма начално число на случайния избор."));
+    CheckStats::TSeededRandom random(seed);
+    TComputedFindings result;
+    const std::vector<qint64> positions = random.Choose(sql.Params().SampleSize, sales);
+    result.Note = QStringLiteral("Случайна извадка: %1 от %2 продажби, начално число %3")
+                      .arg(positions.size())
+                      .arg(QLocale(QLocale::Bulgarian).toString(sales))
+                      .arg(seed);
+    for (qint64 p : positions)
+        result.Rows.push_back({p});
+    return result;
+}
+
+QString RandomSql(const TCheckSql& sql)
+{
+    const TComputedFindings* computed = sql.Computed();
+    if (!computed || computed->Rows.empty())
+        return sql.LiteralRows(kSampleColumns, {});
+    QStringList positions;
+    for (const auto& row : computed->Rows)
+        positions << QString::number(row.front().toLongLong());
+    if (sql.WindowFunctions())
+        return QStringLiteral("SELECT rn AS Position, %1 FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS rn "
+                              "FROM SalesSummaryAudit%3) t WHERE rn IN (%4)")
+            .arg(kSaleColumns, SaleOrder(sql), sql.WhereFilters(), positions.join(QStringLiteral(", ")));
+    // SQL Anywhere: each position's sale on its own, by TOP and START AT.
+    QStringList each;
+    for (const QString& p : positions)
+        each << QStringLiteral("SELECT * FROM (SELECT TOP 1 START AT %1 %1 AS Position, %2 FROM SalesSummaryAudit%3 "
+                               "ORDER BY %4) p%1")
+                    .arg(p, kSaleColumns, sql.WhereFilters(), SaleOrder(sql));
+    return each.join(QStringLiteral(" UNION ALL "));
+}
+
+constexpr TCheckComputation kRandomComputation{&RandomInputsSql, &RandomCompute};
+
+const TCheckDef kSampleChecks[] = {
+    {"sample-random", TCheckGroup::Sample, u"Случайна извадка от продажби",
+     u"Продажби, избрани случайно за проверка на хартия: всяка с еднакъв шанс, с начално число, по което изборът "
+     u"се повтаря.",
+     rfPeriod | rfStore | rfFP | rfUser, cpSampleSize | cpSeed,
+     TReportDef{rkSalesSummary, u"check:sample-random", nullptr, kSampleColumns, int(std::size(kSampleColumns)),
+                u" ORDER BY Position"},
+     2, kSampleAmountColumn, TEvidenceKind::Sales, u"UNP", &RandomSql, &kRandomComputation},
+};
+
+} // namespace
+
+std::span<const TCheckDef> SampleChecks() { return kSampleChecks; }

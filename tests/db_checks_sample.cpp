@@ -1,0 +1,95 @@
+// The random sample of sales: the same seed takes the same sales on both engines and in the
+// exporter, another seed others; the size and the filters are kept; SQL Anywhere gets each
+// sale by its position without a window function.
+#include "CheckScratchFixture.h"
+#include "ExporterRun.h"
+#include "checks/CheckComputeUnit.h"
+#include "checks/CheckSqlUnit.h"
+#include "common/CodePage1251.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const TCheckDef& Sample() { return Check("sample-random"); }
+
+QStringList SampleKeys(TDbType type, quint32 seed, const TReportFilters& filters = {}, int size = 25)
+{
+    const auto db = TestManager(type);
+    TCheckParams params;
+    params.Seed = seed;
+    params.SampleSize = size;
+    return Keys(Sample(), Findings(*db, Sample(), filters, params));
+}
+
+} // namespace
+
+TEST(SampleChecks, TheSameSeedTakesTheSameSalesEverywhere)
+{
+    const QStringList sqlite = SampleKeys(dbSqlite, kTestSeed);
+    ASSERT_EQ(sqlite.size(), 25);
+    EXPECT_EQ(SampleKeys(dbPostgres, kTestSeed), sqlite);
+    EXPECT_NE(SampleKeys(dbSqlite, kTestSeed + 1), sqlite);
+    // Positions ("position|UNP") rise and lie within the sales.
+    const qint64 sales = TestManager(dbSqlite)->FastSql(QStringLiteral("select count(*) from SalesSummaryAudit")).toLongLong();
+    QList<qint64> positions;
+    for (const QString& key : sqlite)
+        positions << key.section(u'|', 0, 0).toLongLong();
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+    EXPECT_GE(positions.front(), 1);
+    EXPECT_LE(positions.back(), sales);
+    EXPECT_EQ(SampleKeys(dbSqlite, kTestSeed, {}, 3).size(), 3);
+
+    // A store and month: every sale taken is of them, the same on both engines.
+    TReportFilters march;
+    march.FromDate = DateToDays(QDate(2026, 3, 1));
+    march.ToDate = DateToDays(QDate(2026, 3, 31));
+    march.StoreN = 2;
+    const QStringList filtered = SampleKeys(dbSqlite, kTestSeed, march, 10);
+    EXPECT_EQ(filtered.size(), 10);
+    EXPECT_EQ(SampleKeys(dbPostgres, kTestSeed, march, 10), filtered);
+    const auto db = TestManager(dbSqlite);
+    for (const QString& key : filtered)
+        EXPECT_EQ(db->FastSql(QStringLiteral("select count(*) from SalesSummaryAudit where UNP = ? and StoreN = 2 and "
+                                             "EndDocDate between '2026-03-01' and '2026-03-31'"),
+                              {key.section(u'|', 1)})
+                      .toInt(),
+                  1)
+            << key.toStdString();
+
+    // The exporter takes the same sales with the same seed, and says the seed.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sample.csv"));
+    const ExportRun run = RunExporter(Source(dbPostgres) + QStringList{"--check", "sample-random", "--seed",
+                                                                       QString::number(kTestSeed), "--format", "csv",
+                                                                       "--output", file, "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = FromWindows1251(csv.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Начално число на случайния избор: %1").arg(kTestSeed)));
+    QStringList exported;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(u'\t');
+        if (cells.size() == Sample().Grid.ColumnCount && !cells[0].isEmpty() && cells[0].front().isDigit())
+            exported << cells[0] + u'|' + cells[1];
+    }
+    exported.sort();
+    EXPECT_EQ(exported, sqlite);
+}
+
+TEST(SampleChecks, SqlAnywhereTakesEachSaleByItsPosition)
+{
+    const TRepository repo(dbSybase);
+    TCheckSql sql(repo, TReportFilters{}, TCheckParams{}, kCheckDay);
+    TComputedFindings computed;
+    computed.Rows = {{qint64(7)}, {qint64(1234)}};
+    sql.SetComputed(&computed);
+    const QString text = Sample().Build(sql);
+    EXPECT_FALSE(text.contains(QStringLiteral(" OVER"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TOP 1 START AT 7 7 AS Position"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TOP 1 START AT 1234 1234 AS Position"))) << text.toStdString();
+    sql.SetComputed(nullptr);
+    EXPECT_TRUE(Sample().Build(sql).contains(QStringLiteral("WHERE 1 = 0")));
+}
