@@ -1,11 +1,12 @@
-// The random sample of sales: the same seed takes the same sales on both engines and in the
-// exporter, another seed others; the size and the filters are kept; SQL Anywhere gets each
-// sale by its position without a window function.
+// The samples of sales: the same seed takes the same sales on both engines and in the exporter,
+// another seed others; the size and the filters are kept; SQL Anywhere gets each sale of a
+// random sample by its position without a window function.
 #include "CheckScratchFixture.h"
 #include "ExporterRun.h"
 #include "checks/CheckComputeUnit.h"
 #include "checks/CheckSqlUnit.h"
 #include "common/CodePage1251.h"
+#include "db/Exception.h"
 
 #include <QTemporaryDir>
 
@@ -79,6 +80,34 @@ TEST(SampleChecks, TheSameSeedTakesTheSameSalesEverywhere)
     EXPECT_EQ(exported, sqlite);
 }
 
+// Monetary-unit sampling: the same sales with the same seed on both engines; each sale holds
+// one chosen unit or more (the units chosen add up to the size asked for, or one more where the
+// interval leaves a piece at the end), and the cumulative amounts rise.
+TEST(SampleChecks, MonetaryUnitsTakeTheSameSalesEverywhere)
+{
+    const TCheckDef& mus = Check("sample-mus");
+    TCheckParams params;
+    params.Seed = kTestSeed;
+    params.SampleSize = 30;
+    const auto sqliteDb = TestManager(dbSqlite), pgDb = TestManager(dbPostgres);
+    const std::vector<TRow> sqlite = Findings(*sqliteDb, mus, {}, params);
+    const std::vector<TRow> pg = Findings(*pgDb, mus, {}, params);
+    EXPECT_EQ(Keys(mus, pg), Keys(mus, sqlite));
+    ASSERT_GE(sqlite.size(), 20u);
+    qint64 hits = 0;
+    double cumulative = 0;
+    for (const TRow& row : sqlite) {
+        hits += row.value(QStringLiteral("Hits")).toLongLong();
+        const double now = row.value(QStringLiteral("Cumulative")).toDouble();
+        EXPECT_GT(now, cumulative);
+        cumulative = now;
+    }
+    EXPECT_GE(hits, 30);
+    EXPECT_LE(hits, 31);
+    params.Seed = kTestSeed + 1;
+    EXPECT_NE(Keys(mus, Findings(*sqliteDb, mus, {}, params)), Keys(mus, sqlite));
+}
+
 TEST(SampleChecks, SqlAnywhereTakesEachSaleByItsPosition)
 {
     const TRepository repo(dbSybase);
@@ -92,4 +121,9 @@ TEST(SampleChecks, SqlAnywhereTakesEachSaleByItsPosition)
     EXPECT_TRUE(text.contains(QStringLiteral("TOP 1 START AT 1234 1234 AS Position"))) << text.toStdString();
     sql.SetComputed(nullptr);
     EXPECT_TRUE(Sample().Build(sql).contains(QStringLiteral("WHERE 1 = 0")));
+    // Monetary units are not yet taken there: said, not run.
+    TComputedFindings units;
+    units.Figures = {15, 12000};
+    sql.SetComputed(&units);
+    EXPECT_THROW(Check("sample-mus").Build(sql), Exception);
 }

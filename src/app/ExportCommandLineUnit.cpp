@@ -139,7 +139,7 @@ const char* const kUsage =
     "ever holds a line break). The engine is that of the data source's registered driver, or\n"
     "the one --engine names (--engine wins over --dsn). --format and --output are not needed.\n"
     "A check computed in the program (the patterns and the samples: op-outliers,\n"
-    "round-amounts, last-digit, sample-random)\n"
+    "round-amounts, last-digit, sample-random, sample-mus)\n"
     "prints the statement of its inputs on a line before them; its count and page then run\n"
     "over the rows it computes from them.\n"
     "\n"

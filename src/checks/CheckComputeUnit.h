@@ -46,6 +46,9 @@ struct TCheckChart {
 // as a statement over the views (a sample's sales); its pictures; and a note on the run.
 struct TComputedFindings {
     std::vector<std::vector<QVariant>> Rows;
+    // Numbers the findings' statement is made from instead of rows (a sample's start and
+    // interval).
+    std::vector<qint64> Figures;
     QString FindingsSql;
     std::vector<TCheckChart> Charts;
     QString Note;

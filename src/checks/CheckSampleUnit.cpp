@@ -86,6 +86,81 @@ QString RandomSql(const TCheckSql& sql)
 
 constexpr TCheckComputation kRandomComputation{&RandomInputsSql, &RandomCompute};
 
+// ---- sample-mus -------------------------------------------------------------------------
+
+// The population of a monetary-unit sample: the sales of a positive amount, in stotinki.
+QString MusCents(const TCheckSql& sql)
+{
+    const QString cents = sql.Cents(QStringLiteral("TotalSumWithVAT"));
+    return sql.Dialect() == dbSqlite ? cents : QStringLiteral("CAST(%1 AS BIGINT)").arg(cents);
+}
+
+QString MusInputsSql(const TCheckSql& sql)
+{
+    return QStringLiteral("SELECT COUNT(*) AS Sales, SUM(c) AS Cents FROM (SELECT %1 AS c FROM SalesSummaryAudit%2) s "
+                          "WHERE c > 0")
+        .arg(MusCents(sql), sql.WhereFilters());
+}
+
+constexpr TReportColumn kMusColumns[] = {
+    {u"Position", u"Пореден номер в периода"},
+    {u"UNP", u"УНП", TColumnRole::Text},
+    {u"DocNomer", u"Номер документ"},
+    {u"StoreName", u"Търговски Обект", TColumnRole::Text},
+    {u"FiscalDeviceN", u"Номер на ФУ"},
+    {u"UserN", u"Код на оператор"},
+    {u"EndDocDate", u"Дата приключване", TColumnRole::Date},
+    {u"EndDocTime", u"Време на приключване", TColumnRole::Time},
+    {u"TotalSumWithVAT", u"Сума с ДДС – в лв.", TColumnRole::Amount},
+    {u"Cumulative", u"Натрупана сума – в лв."},
+    {u"Hits", u"Избрани парични единици"},
+};
+constexpr int kMusAmountColumn = 8;
+
+TComputedFindings MusCompute(const TCheckSql& sql, TQuery& inputs)
+{
+    const qint64 total = inputs.Eof() ? 0 : qint64(std::llround(inputs.Fields(1).AsString().toDouble()));
+    const quint32 seed = sql.Params().Seed;
+    if (seed == 0)
+        throw Exception(QStringLiteral("Извадката няма начално число на случайния избор."));
+    TComputedFindings result;
+    if (total <= 0)
+        return result;
+    // The interval in stotinki, the first unit chosen from 1 to the interval at random.
+    const qint64 interval = std::max<qint64>(1, total / sql.Params().SampleSize);
+    CheckStats::TSeededRandom random(seed);
+    const qint64 start = 1 + qint64(random.Below(std::uint64_t(interval)));
+    result.Figures = {start, interval};
+    result.Note = QStringLiteral("Извадка по парична единица: интервал %1 лв., начало %2 лв., начално число %3")
+                      .arg(QString::number(double(interval) / 100, 'f', 2), QString::number(double(start) / 100, 'f', 2))
+                      .arg(seed);
+    return result;
+}
+
+QString MusSql(const TCheckSql& sql)
+{
+    const TComputedFindings* computed = sql.Computed();
+    if (!computed || computed->Figures.size() != 2)
+        return sql.LiteralRows(kMusColumns, {});
+    if (!sql.WindowFunctions())
+        throw Exception(QStringLiteral("Извадката по парична единица още не се прави за SQL Anywhere: тя натрупва "
+                                       "сумите по реда на продажбите, а без прозоречни функции това е квадратично."));
+    const QString start = QString::number(computed->Figures[0]), interval = QString::number(computed->Figures[1]);
+    // Units chosen up to an amount x (x ≥ 0): the whole part of (x − start + interval) / interval.
+    const auto units = [&](const QString& x) {
+        const QString upTo = QStringLiteral("%1 - %2 + %3").arg(x, start, interval);
+        return sql.Dialect() == dbPostgres ? QStringLiteral("div(%1, %2)").arg(upTo, interval)
+                                           : QStringLiteral("((%1) / %2)").arg(upTo, interval);
+    };
+    return QStringLiteral("SELECT Position, %1, %2 AS Cumulative, %3 - %4 AS Hits FROM (SELECT ROW_NUMBER() OVER (ORDER "
+                          "BY %5) AS Position, %1, c, SUM(c) OVER (ORDER BY %5 ROWS UNBOUNDED PRECEDING) AS cum FROM "
+                          "(SELECT %1, %6 AS c FROM SalesSummaryAudit%7) s WHERE c > 0) t WHERE %3 > %4")
+        .arg(kSaleColumns, sql.Lev(QStringLiteral("cum")), units(QStringLiteral("cum")), units(QStringLiteral("cum - c")),
+             SaleOrder(sql), MusCents(sql), sql.WhereFilters());
+}
+
+constexpr TCheckComputation kMusComputation{&MusInputsSql, &MusCompute};
+
 const TCheckDef kSampleChecks[] = {
     {"sample-random", TCheckGroup::Sample, u"Случайна извадка от продажби",
      u"Продажби, избрани случайно за проверка на хартия: всяка с еднакъв шанс, с начално число, по което изборът "
@@ -94,6 +169,13 @@ const TCheckDef kSampleChecks[] = {
      TReportDef{rkSalesSummary, u"check:sample-random", nullptr, kSampleColumns, int(std::size(kSampleColumns)),
                 u" ORDER BY Position"},
      2, kSampleAmountColumn, TEvidenceKind::Sales, u"UNP", &RandomSql, &kRandomComputation},
+    {"sample-mus", TCheckGroup::Sample, u"Извадка по парична единица",
+     u"Продажби, избрани през равен интервал от натрупаните суми със случайно начало: по-големите продажби с "
+     u"по-голям шанс, с начално число, по което изборът се повтаря.",
+     rfPeriod | rfStore | rfFP | rfUser, cpSampleSize | cpSeed,
+     TReportDef{rkSalesSummary, u"check:sample-mus", nullptr, kMusColumns, int(std::size(kMusColumns)),
+                u" ORDER BY Position"},
+     2, kMusAmountColumn, TEvidenceKind::Sales, u"UNP", &MusSql, &kMusComputation},
 };
 
 } // namespace
