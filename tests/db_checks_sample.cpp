@@ -80,6 +80,40 @@ TEST(SampleChecks, TheSameSeedTakesTheSameSalesEverywhere)
     EXPECT_EQ(exported, sqlite);
 }
 
+// Sales missing their time, device or UNP are counted after the others on every engine (the
+// engines put NULLs first or last by their own rules): the same seed takes the same sales.
+TEST(SampleChecks, MissingValuesDoNotMoveTheSalesApart)
+{
+    QList<QStringList> taken;
+    for (TDbType type : {dbSqlite, dbPostgres}) {
+        const auto db = TestManager(type, type == dbSqlite ? kScratchDsn : kScratchPgDsn);
+        TScratchViews views(*db, {QStringLiteral("create table SalesSummaryAudit (UNP varchar(30), DocNomer integer, "
+                                                 "StoreName varchar(30), FiscalDeviceN integer, UserN integer, "
+                                                 "StoreN integer, EndDocDate date, EndDocTime varchar(8), "
+                                                 "TotalSumWithVAT numeric(12,2))")});
+        QStringList rows;
+        for (int i = 1; i <= 40; ++i) {
+            const QString time = i % 7 == 0 ? QStringLiteral("null") : QStringLiteral("'10:%1:00'").arg(i, 2, 10, QLatin1Char('0'));
+            const QString device = i % 5 == 0 ? QStringLiteral("null") : QString::number(1 + i % 3);
+            const QString unp = i % 9 == 0 ? QStringLiteral("null") : QStringLiteral("'U%1'").arg(i, 3, 10, QLatin1Char('0'));
+            const QString day = type == dbPostgres ? QStringLiteral("date '2026-03-02'") : QStringLiteral("'2026-03-02'");
+            rows << QStringLiteral("(%1, %2, 'Обект', %3, 1, 1, %4, %5, %6.50)").arg(unp).arg(i).arg(device, day, time).arg(i);
+        }
+        views.Sql(QStringLiteral("insert into SalesSummaryAudit values ") + rows.join(u','));
+        TCheckParams params;
+        params.Seed = kTestSeed;
+        params.SampleSize = 15;
+        QStringList keys;
+        for (const TRow& row : Findings(*db, Sample(), {}, params))
+            keys << row.value(QStringLiteral("Position")) + u'|' + row.value(QStringLiteral("DocNomer"));
+        keys.sort();
+        taken << keys;
+    }
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken[0].size(), 15);
+    EXPECT_EQ(taken[0], taken[1]);
+}
+
 // Monetary-unit sampling: the same sales with the same seed on both engines; each sale holds
 // one chosen unit or more (the units chosen add up to the size asked for, or one more where the
 // interval leaves a piece at the end), and the cumulative amounts rise.

@@ -14,12 +14,17 @@
 namespace {
 
 // The sales in the order a sample counts them: by the day and time they were closed, then the
-// device, the document and the UNP (compared byte by byte on every engine), so that a position
-// is the same sale everywhere.
+// device, the document and the UNP (compared byte by byte on every engine), each missing value
+// after the others (the engines put NULLs first or last by their own rules), so that a
+// position is the same sale everywhere.
 QString SaleOrder(const TCheckSql& sql)
 {
     const QString unp = sql.Dialect() == dbPostgres ? QStringLiteral("UNP COLLATE \"C\"") : QStringLiteral("UNP");
-    return QStringLiteral("EndDocDate, EndDocTime, FiscalDeviceN, DocNomer, ") + unp;
+    QStringList keys;
+    for (const QString& key : {QStringLiteral("EndDocDate"), QStringLiteral("EndDocTime"),
+                               QStringLiteral("FiscalDeviceN"), QStringLiteral("DocNomer"), unp})
+        keys << QStringLiteral("CASE WHEN %1 IS NULL THEN 1 ELSE 0 END, %2").arg(key.section(u' ', 0, 0), key);
+    return keys.join(QStringLiteral(", "));
 }
 
 // ---- sample-random ----------------------------------------------------------------------
