@@ -33,3 +33,10 @@ std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, c
     inputs.Open();
     return ComputeFindings(def, sql, inputs);
 }
+
+QString ProbabilityText(double p)
+{
+    return p < 0.000001 ? QStringLiteral("< 0.000001") : QString::number(p, 'f', 6);
+}
+
+QString FigureWords(double value, int decimals) { return QLocale(QLocale::Bulgarian).toString(value, 'f', decimals); }

@@ -70,6 +70,14 @@ std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, c
 // The same from inputs already read (by the caller, asynchronously).
 std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, const TCheckSql& sql, TQuery& inputs);
 
+// A probability as a finding's column holds it: "0.000013", "< 0.000001" (6 decimals, sortable
+// as text).
+QString ProbabilityText(double p);
+// A figure in a finding's sentence, as Bulgarian writes it: "8,57".
+QString FigureWords(double value, int decimals = 2);
+// A probability in a finding's sentence: "0,000013", "< 0,000001".
+inline QString ProbabilityWords(double p) { return ProbabilityText(p).replace(u'.', u','); }
+
 // The most rows an inputs statement may give: aggregates of a real shop's data stay far below;
 // more is a database that is not what the check reads, refused.
 inline constexpr qint64 kMaxInputRows = 2'000'000;

@@ -8,7 +8,6 @@
 #include "db/QueryUnit.h"
 
 #include <QDate>
-#include <QLocale>
 
 #include <array>
 #include <cmath>
@@ -23,8 +22,6 @@ constexpr qint64 kMinDays = 50;
 // of takings under 100 лв. (in shops as thin as the demo's, most of them) favour the low
 // digits and are not counted.
 constexpr qint64 kMinTakingsCents = 10000;
-
-QString Number(double value, int decimals = 2) { return QLocale(QLocale::Bulgarian).toString(value, 'f', decimals); }
 
 qint64 Whole(const TField& f) { return f.IsNull() ? 0 : qint64(std::llround(f.AsString().toDouble())); }
 
@@ -84,13 +81,6 @@ constexpr TReportColumn kLastDigitColumns[] = {
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 static_assert(std::size(kLastDigitColumns) == ldCount);
-
-QString PText(double p)
-{
-    if (p < 0.000001)
-        return QStringLiteral("< 0.000001");
-    return QString::number(p, 'f', 6);
-}
 
 TComputedFindings LastDigitCompute(const TCheckSql& sql, TQuery& inputs)
 {
@@ -164,16 +154,16 @@ TComputedFindings LastDigitCompute(const TCheckSql& sql, TQuery& inputs)
         row[ldTopDigit] = QString::number(top);
         row[ldTopShare] = std::round(topShare * 100) / 100;
         row[ldChiSquare] = std::round(chi * 100) / 100;
-        row[ldPValue] = PText(p);
+        row[ldPValue] = ProbabilityText(p);
         row[ldAmount] = total;
         row[ldFinding] = QStringLiteral("Дневният оборот завършва на %1 лв. в %2 % от %3 дни с оборот от 100 лв. нагоре, "
                                         "на 0 или 5 — в %4 % "
                                         "(очаквано по 10 % за цифра); хи-квадрат %5 при 9 степени на свобода, "
                                         "p = %6 < %7")
                              .arg(top)
-                             .arg(Number(topShare, 1))
+                             .arg(FigureWords(topShare, 1))
                              .arg(n)
-                             .arg(Number(zeroFive, 1), Number(chi), QString(PText(p)).replace(u'.', u','),
+                             .arg(FigureWords(zeroFive, 1), FigureWords(chi), ProbabilityWords(p),
                                   TCheckParams::ScoreText(level).replace(u'.', u','));
         result.Rows.push_back(std::move(row));
     }

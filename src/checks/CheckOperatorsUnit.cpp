@@ -7,7 +7,6 @@
 #include "db/Exception.h"
 #include "db/QueryUnit.h"
 
-#include <QLocale>
 
 #include <cmath>
 #include <map>
@@ -26,18 +25,6 @@ constexpr double kChanceLevel = 0.001;
 const QString kAllStores = QStringLiteral("Всички обекти");
 const QString kReversalsMeasure = QStringLiteral("Сторнирани продажби на 100 продажби");
 const QString kRevocationsMeasure = QStringLiteral("Анулирани продажби на 100 продажби");
-
-QString Number(double value, int decimals = 2) { return QLocale(QLocale::Bulgarian).toString(value, 'f', decimals); }
-// A small probability as people read it: "0,0004", "под 0,000001".
-QString ChanceText(double p)
-{
-    if (p < 0.000001)
-        return QStringLiteral("под 0,000001");
-    QString text = QLocale(QLocale::Bulgarian).toString(p, 'f', 6);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    return text;
-}
 
 // ---- op-outliers ------------------------------------------------------------------------
 
@@ -253,21 +240,21 @@ TComputedFindings OpOutliersCompute(const TCheckSql& sql, TQuery& inputs)
             row[ocMedian] = std::round(scale.Median * 100) / 100;
             row[ocMad] = std::round(scale.Mad * 100) / 100;
             row[ocScore] = std::round(score * 100) / 100;
-            row[ocChance] = chance < 0.000001 ? QStringLiteral("< 0.000001") : QString::number(chance, 'f', 6);
+            row[ocChance] = ProbabilityText(chance);
             if (scale.Median > 0)
                 row[ocTimes] = std::round(rates[i] / scale.Median * 100) / 100;
             if (w.HasCents)
                 row[ocAmount] = w.Cents;
             const QString times = scale.Median > 0
-                                      ? QStringLiteral(" (%1 пъти медианата)").arg(Number(rates[i] / scale.Median, 1))
+                                      ? QStringLiteral(" (%1 пъти медианата)").arg(FigureWords(rates[i] / scale.Median, 1))
                                       : QStringLiteral(" (медианата е 0)");
             row[ocFinding] = QStringLiteral("%1 при медиана %2 за групата%3; модифицирана z-оценка %4 > %5 "
                                             "(%6 от %7 %8; случайно с вероятност %9)")
-                                 .arg(Number(rates[i]), Number(scale.Median), times, Number(score),
+                                 .arg(FigureWords(rates[i]), FigureWords(scale.Median), times, FigureWords(score),
                                       TCheckParams::ScoreText(threshold).replace(u'.', u','))
                                  .arg(w.Events)
                                  .arg(w.Base)
-                                 .arg(group.Unit, ChanceText(chance));
+                                 .arg(group.Unit, ProbabilityWords(chance));
             result.Rows.push_back(std::move(row));
         }
         chart.Series.push_back(std::move(series));

@@ -7,7 +7,6 @@
 #include "db/Exception.h"
 #include "db/QueryUnit.h"
 
-#include <QLocale>
 
 #include <array>
 #include <cmath>
@@ -18,8 +17,6 @@ namespace {
 // An operator's share counts over enough sales, against enough of his colleagues'.
 constexpr qint64 kMinSales = 30;
 constexpr qint64 kMinOthers = 100;
-
-QString Number(double value, int decimals = 2) { return QLocale(QLocale::Bulgarian).toString(value, 'f', decimals); }
 
 qint64 Whole(const TField& f) { return f.IsNull() ? 0 : qint64(std::llround(f.AsString().toDouble())); }
 
@@ -78,8 +75,6 @@ constexpr TReportColumn kRoundAmountColumns[] = {
     {u"Finding", u"Описание", TColumnRole::Text},
 };
 static_assert(std::size(kRoundAmountColumns) == raCount);
-
-QString ChanceText(double p) { return p < 0.000001 ? QStringLiteral("< 0.000001") : QString::number(p, 'f', 6); }
 
 struct TOperator {
     qint64 Sales = 0;
@@ -175,13 +170,13 @@ TComputedFindings RoundAmountsCompute(const TCheckSql& sql, TQuery& inputs)
         row[raStoreShare] = std::round(t.Others * 10000) / 100;
         if (t.Others > 0)
             row[raTimes] = std::round(t.Share / t.Others * 100) / 100;
-        row[raChance] = ChanceText(t.Chance);
+        row[raChance] = ProbabilityText(t.Chance);
         row[raFinding] = QStringLiteral("%1: %2 от %3 продажби (%4 %) при %5 % у останалите от обекта; толкова или "
                                         "повече случайно с вероятност %6, под %7 (%8, разделено на %9 проверени)")
                              .arg(QString::fromUtf16(kRounds[t.Kind].Measure))
                              .arg(op.Round[t.Kind])
                              .arg(op.Sales)
-                             .arg(Number(100 * t.Share), Number(100 * t.Others), ChanceText(t.Chance).replace(u'.', u','),
+                             .arg(FigureWords(100 * t.Share), FigureWords(100 * t.Others), ProbabilityWords(t.Chance),
                                   QString::number(level, 'g', 3).replace(u'.', u','),
                                   TCheckParams::ScoreText(sql.Params().Level).replace(u'.', u','))
                              .arg(tests.size());
