@@ -315,7 +315,7 @@ TEST_F(Bundle, FailuresLeaveNoFolder)
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit l{};
             ::getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = 1000000;
+            l.rlim_cur = 900000; // more than the sales' summary, less than their lines
             ::setrlimit(RLIMIT_FSIZE, &l);
         });
         p.start(kExporter, Source(dbSqlite) + QStringList{"--all", "--output-dir", dir});

@@ -175,6 +175,66 @@ TEST_F(CheckWindow, TheMadeUpTakingsAreFoundAndDrawn)
     }
 }
 
+// The cluster of sales at one amount: found on both engines in its store and over all stores,
+// the store's digits drawn as shares against Benford's curve, and the sales behind the finding
+// are those it counts.
+TEST_F(CheckWindow, TheClusterAtOneAmountIsFoundDrawnAndItsSalesShown)
+{
+    TReportFilters whole;
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    QStringList planted;
+    for (const QJsonValue& v :
+         ExpectedNumbers().value(QStringLiteral("checks")).toObject().value(QStringLiteral("first-digits")).toArray())
+        if (v.toString().endsWith(QStringLiteral("|48")) && !v.toString().startsWith(QStringLiteral("Всички")))
+            planted << v.toString().section(u'|', 0, 0);
+    ASSERT_EQ(planted.size(), 1);
+    const TCheckDef& def = *FindCheckByKey(u"first-digits");
+    for (TDbType type : {dbSqlite, dbPostgres}) {
+        SCOPED_TRACE(type == dbSqlite ? "sqlite" : "postgres");
+        auto form = OpenCheck(type, type == dbSqlite ? kSqliteDsn : kPostgresDsn, def, &whole);
+        form->ReportButtonClick();
+        ASSERT_TRUE(WaitIdle(*form));
+        const QStringList stores = Column(*form, 0), digits = Column(*form, 1);
+        const int row = int(std::find_if(stores.begin(), stores.end(), [&](const QString& s) { return s == planted[0]; }) -
+                            stores.begin());
+        ASSERT_LT(row, stores.size());
+        EXPECT_EQ(digits[row], QStringLiteral("48"));
+        // The store's picture: its share at 48 is the finding's, Benford's curve across all 90.
+        const TCheckChartPanel& panel = *form->Charts();
+        const auto chart = std::find_if(panel.Charts().begin(), panel.Charts().end(),
+                                        [&](const TCheckChart& c) { return c.Title.startsWith(planted[0]); });
+        ASSERT_NE(chart, panel.Charts().end());
+        ASSERT_EQ(chart->Categories.size(), 90);
+        ASSERT_EQ(chart->Series.size(), 1u);
+        ASSERT_EQ(chart->Curves.size(), 1u);
+        EXPECT_EQ(QString::number(chart->Series[0].Values[48 - 10], 'f', 2), Column(*form, 4)[row]);
+        EXPECT_EQ(QString::number(chart->Curves[0].Values[48 - 10], 'f', 2), Column(*form, 5)[row]);
+        form->Charts()->SetCurrent(int(chart - panel.Charts().begin()));
+        ASSERT_TRUE(form->Charts()->CurrentChart());
+        EXPECT_EQ(form->Charts()->CurrentChart()->series().size(), 2); // the bars and the curve
+        // The sales behind it: as many as it counts, each of them at 48.
+        form->ReportDBGrid->setCurrentIndex(form->DataSource().index(row, 0));
+        ASSERT_TRUE(form->ShowEvidence());
+        ASSERT_TRUE(PumpUntil([&] { return !form->Evidence()->Loading(); }));
+        if (type == dbSqlite)
+            Shot(*form, "check-first-digits.png");
+        const auto& tabs = form->Evidence()->Tabs();
+        ASSERT_EQ(tabs.size(), 1u);
+        EXPECT_EQ(tabs[0].Kind, rkSalesSummary);
+        EXPECT_EQ(QString::number(tabs[0].Count), Column(*form, 3)[row]);
+        const QAbstractItemModel* rows = tabs[0].Grid->model();
+        int amountColumn = -1;
+        for (int c = 0; c < rows->columnCount(); ++c)
+            if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Дължима сума"))
+                amountColumn = c;
+        ASSERT_GE(amountColumn, 0);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            EXPECT_TRUE(rows->index(r, amountColumn).data().toString().startsWith(QStringLiteral("48")))
+                << rows->index(r, amountColumn).data().toString().toStdString();
+    }
+}
+
 // Given up while it reads its inputs, the window stops the statement on the server and comes
 // back as it was; closed while it reads, it leaves nothing behind.
 TEST_F(CheckWindow, AComputedCheckCanBeGivenUpOrClosedWhileItReads)

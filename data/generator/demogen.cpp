@@ -21,6 +21,7 @@
 #include <cctype>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,8 @@ constexpr int kNone = -1;          // "no date" for optional dates
 constexpr int kDaySec = 86400;
 const int kFirstDay = D(2025, 1, 1);  // the sales period
 const int kLastDay = D(2026, 12, 31);
+// How the first-digit check names its test over all stores.
+const char* const kAllStores = "Всички обекти";
 
 // ---------------------------------------------------------------- text formatting
 
@@ -581,6 +584,12 @@ class Generator {
   void setUpPatternPlants();
   bool outlierReversal(int user);
   void roundingLine(i64 before, LineAmounts& out, int& item) const;
+  int clusterStore_ = 0;  // the store with a cluster of sales at one amount
+  i64 clusterSales_ = 0;
+  i64 saleTarget(Rng& r, int store);
+  void fillLine(int day, i64 cost, LineAmounts& out, int& item) const;
+  i64 roundStoreSales_ = 0, roundingCluster_ = 0;  // sales of 10 лв. and up of the made-up takings' store
+  void expectRoundingCluster();
   void countReversedLines(Moment me, int storeN, int devN, int user, i64 count);
   void writeExpected();
   void log(Moment m, int user, int op, std::string text, std::string unp = {});
@@ -622,7 +631,7 @@ class Generator {
       {"sale-lines", {}}, {"sale-vat", {}}, {"sale-payments", {}}, {"sale-orphans", {}},
       {"rev-late", {}}, {"rev-excess", {}}, {"rev-repeated", {}}, {"rev-orphan", {}}, {"rev-other-operator", {}},
       {"op-inactive", {}}, {"item-inactive", {}}, {"masterdata-changed", {}},
-      {"op-outliers", {}}, {"round-amounts", {}}, {"last-digit", {}},
+      {"op-outliers", {}}, {"round-amounts", {}}, {"last-digit", {}}, {"first-digits", {}},
   };
   void expectFinding(const std::string& check, std::string key) { checkFindings_.at(check).push_back(std::move(key)); }
   // The findings of a check run with other parameters than its defaults, by "<check> <parameter>=<value>".
@@ -1229,6 +1238,24 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
     int nLines = 1;
     while (nLines <= 8 && x >= lineCum[nLines - 1]) ++nLines;
     if (nLines > 8) nLines = r.range(9, 15);
+    // The regular lines, as many of them as leave room under the sale's amount, and a line of
+    // goods sold by weight that brings the sale to it.
+    const i64 target = saleTarget(r, dev.store);
+    std::vector<std::pair<LineAmounts, int>> made;
+    i64 regular = 0;
+    while (static_cast<int>(made.size()) + 1 < nLines) {
+      LineAmounts a;
+      int item;
+      makeLine(r, day, invoice, a, item);
+      if (regular + a.cost + 50 > target) break;  // no room left for the last line
+      regular += a.cost;
+      made.push_back({a, item});
+    }
+    LineAmounts fill;
+    int fillItem;
+    fillLine(me.day(), target - regular, fill, fillItem);
+    made.push_back({fill, fillItem});
+    nLines = static_cast<int>(made.size());
     const bool extraReversal = outlierReversal(user);
     const bool reversed = plantedReversed(plant, r.chance(150) || extraReversal);
     const int reversals = reversed ? (plant == Plant::RevTwice ? 2 : 1) : 0;
@@ -1243,7 +1270,8 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
       if (ln > nLines) {
         roundingLine(turnover + withVat, a, item);
       } else {
-        makeLine(r, day, invoice, a, item);
+        a = made[static_cast<size_t>(ln - 1)].first;
+        item = made[static_cast<size_t>(ln - 1)].second;
         plantedItem(plant, ln, me.day(), a, item);
       }
       const Item& it = items_[static_cast<size_t>(item)];
@@ -1332,6 +1360,10 @@ void Generator::generateCell(int day, Device& dev, i64 nSales) {
     totVat_ += vat;
     totWithVat_ += withVat;
     totDiscounts_ += discounts;
+    if (dev.store == roundTakingsStore_ && withVat >= 1000) {
+      ++roundStoreSales_;
+      if (roundTakings && withVat >= 10000 && withVat < 11000) ++roundingCluster_;
+    }
     turnover += withVat;
     for (FilterRecord& f : filters_)
       if (f.match(me.day(), storeN, devN, user)) {
@@ -1621,9 +1653,10 @@ void Generator::plantNumTimeEnd(Device& dev) {
 
 // ---- planted patterns
 //
-// What the pattern checks find: an operator of store 1 whose sales are reversed five times as
-// often as his colleagues' (on average): every 17th of his sales on top of the usual one in
-// 67 (counted, not drawn, so that every other sale stays as it was).
+// What the pattern checks find: an operator of store 1 whose sales are reversed six times as
+// often as his colleagues' (on average): every 12th of his sales on top of the usual one in
+// 67 (counted, not drawn, so that every other sale stays as it was); a store whose daily
+// takings end in 0 or 5 leva; a store with a cluster of sales at 48 leva (saleTarget).
 
 void Generator::setUpPatternPlants() {
   for (const User& u : users_)
@@ -1643,6 +1676,19 @@ void Generator::setUpPatternPlants() {
     }
   if (roundingItem_ < 0) throw std::logic_error("no goods sold by weight to round the takings with");
   expectFinding("last-digit", stores_[static_cast<size_t>(roundTakingsStore_ - 1)].name);
+
+  clusterStore_ = 4;
+  for (const std::string& scope : {stores_[static_cast<size_t>(clusterStore_ - 1)].name, std::string(kAllStores)})
+    expectFinding("first-digits", scope + "|48");
+}
+
+// The made-up takings of a store with a sale or two a day (as in the demo) make a cluster of
+// their own: the day's last sale brought to 100 лв. or a little more. It counts as planted where
+// those sales of 100.00–109.99 лв. are most of the store's sales of 10 лв. and more.
+void Generator::expectRoundingCluster() {
+  if (roundingCluster_ * 2 <= roundStoreSales_) return;
+  for (const std::string& scope : {stores_[static_cast<size_t>(roundTakingsStore_ - 1)].name, std::string(kAllStores)})
+    expectFinding("first-digits", scope + "|10");
 }
 
 // A line of the goods sold by weight that brings the day's takings from `before` (stotinki)
@@ -1665,8 +1711,39 @@ void Generator::roundingLine(i64 before, LineAmounts& out, int& item) const {
   if ((before + out.cost) / 100 != lev) throw std::logic_error("the takings cannot be rounded");
 }
 
+// The amount a sale comes to, in stotinki: spread evenly over its logarithm from 1 to 100
+// leva, as amounts made of many prices and quantities are, so that the first two digits of the
+// sales from 10 leva up follow Benford's law; in the store with the planted cluster every tenth
+// sale comes to 48.10–48.89 лв. instead.
+i64 Generator::saleTarget(Rng& r, int store) {
+  if (store == clusterStore_ && ++clusterSales_ % 10 == 0) return 4810 + r.range(0, 79);
+  return static_cast<i64>(std::llround(100.0 * std::pow(10.0, 2.0 * r.below(1000000) / 1e6)));
+}
+
+// A line of goods sold by weight, on sale on `day`, that costs `cost` stotinki to within half a
+// step of 5 grams: of the goods of which that makes 0.150 to 3 kg (one of them, varying with the
+// amount and the day), else of those closest to it.
+void Generator::fillLine(int day, i64 cost, LineAmounts& out, int& item) const {
+  std::vector<int> fitting;
+  int closest = -1;
+  double closestFar = 0;
+  for (size_t k = 0; k < items_.size(); ++k) {
+    const Item& it = items_[k];
+    if (!it.weighed || !it.activeOn(day)) continue;
+    const double kg = static_cast<double>(cost) / static_cast<double>(it.shelfPrice);
+    if (kg >= 0.15 && kg <= 3) fitting.push_back(static_cast<int>(k));
+    const double far = std::abs(std::log(kg));
+    if (closest < 0 || far < closestFar) closest = static_cast<int>(k), closestFar = far;
+  }
+  if (closest < 0) throw std::logic_error("no goods sold by weight on sale");
+  item = fitting.empty() ? closest : fitting[static_cast<size_t>(cost + day) % fitting.size()];
+  const Item& it = items_[static_cast<size_t>(item)];
+  const i64 net = roundDiv(cost * 10000, 10000 + it.vatBp);
+  out = lineAmounts(std::max<i64>(5, roundDiv(net * 1000, it.netPrice * 5) * 5), it.netPrice, 0, it.vatBp);
+}
+
 bool Generator::outlierReversal(int user) {
-  return user == outlierUser_ && ++outlierSales_ % 17 == 0;
+  return user == outlierUser_ && ++outlierSales_ % 12 == 0;
 }
 
 // ---- planted irregularities: sums, reversals, people
@@ -2026,6 +2103,7 @@ void Generator::run() {
   setUpPatternPlants();
   writeNomenclatures();
   generateSales();
+  expectRoundingCluster();
   addAdminLog();
   plantLogBeforeCreation();
   writeLog();

@@ -2,6 +2,7 @@
 #include "CheckCatalogueUnit.h"
 
 #include "CheckDigitsUnit.h"
+#include "CheckFirstDigitsUnit.h"
 #include "CheckNumberingUnit.h"
 #include "CheckOperatorsUnit.h"
 #include "CheckPeopleUnit.h"
@@ -34,7 +35,7 @@ std::span<const TCheckDef> CheckList()
         std::vector<TCheckDef> list;
         for (const std::span<const TCheckDef> group :
              {NumberingChecks(), SumsChecks(), ReversalsChecks(), TimesChecks(), PeopleChecks(),
-              OperatorPatternChecks(), RoundAmountChecks(), DigitPatternChecks(), SampleChecks()})
+              OperatorPatternChecks(), RoundAmountChecks(), DigitPatternChecks(), FirstDigitChecks(), SampleChecks()})
             list.insert(list.end(), group.begin(), group.end());
         return list;
     }();

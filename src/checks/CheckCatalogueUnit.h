@@ -10,8 +10,10 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class TCheckSql;
 struct TCheckComputation;
@@ -32,6 +34,9 @@ enum class TEvidenceKind : std::uint8_t {
     // where it is kPartnerKind, else an item (resolved by EvidenceKindOf).
     ItemOrPartner,
     Store, // a store's number: the store
+    // The run's sales whose amounts due start with a finding's digits: a condition on the
+    // sales' summary (TCheckDef::EvidenceQuery).
+    AmountDigits,
 };
 
 // The "Kind" of a finding about a partner, where items and partners share a check.
@@ -48,6 +53,17 @@ inline TEvidenceKind EvidenceKindOf(TEvidenceKind checkKind, QStringView finding
 // The findings statement of a check: a SELECT whose columns carry the aliases of the
 // check's Grid columns, in any order, with no ORDER BY and no paging (TCheckQuery wraps it).
 using TCheckBuilder = QString (*)(const TCheckSql& sql);
+
+// The rows behind a finding found by a condition rather than by keys: the condition on the
+// view of its evidence kind (the run's filters in the text, the finding's values as bound
+// parameters, one "?" each) and those parameters.
+struct TEvidenceQuery {
+    QString Condition;
+    std::vector<QVariant> Params;
+};
+// The evidence query of a finding from the values of the check's evidence columns (null
+// QVariant for NULL), in their order.
+using TEvidenceBuilder = TEvidenceQuery (*)(const TCheckSql& sql, const std::vector<QVariant>& values);
 
 struct TCheckDef {
     const char* Key; // on the command line, e.g. "unp-gaps"
@@ -72,6 +88,9 @@ struct TCheckDef {
     // computed findings, TCheckSql::Computed, as a statement); nullptr for checks the engine
     // computes whole.
     const TCheckComputation* Computation = nullptr;
+    // Where the rows behind a finding are found by a condition (TEvidenceKind::AmountDigits);
+    // nullptr where they are found by the keys in EvidenceColumns.
+    TEvidenceBuilder EvidenceQuery = nullptr;
 };
 
 // Every check, in ribbon order (group by group).

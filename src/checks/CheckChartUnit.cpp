@@ -66,6 +66,7 @@ QChart* MakeChart(const TCheckChart& spec)
         categories->setLabelsVisible(spec.Categories.size() <= kMaxLabels);
         axisX = categories;
     }
+    axisX->setTitleText(spec.CategoryTitle);
     auto* axisY = new QValueAxis;
     axisY->setTitleText(spec.AxisTitle);
     axisY->setLabelFormat(QStringLiteral("%.2f"));
@@ -133,6 +134,31 @@ QChart* MakeChart(const TCheckChart& spec)
             line->attachAxis(axisX);
             line->attachAxis(axisY);
         }
+    }
+    // The curves over the bars, a point in the middle of each category's bars.
+    for (const TCheckChart::TSeries& s : spec.Curves) {
+        auto* line = new QLineSeries;
+        line->setName(s.Name);
+        for (size_t i = 0; i < s.Values.size(); ++i) {
+            line->append(double(i), s.Values[i]);
+            reach(s.Values[i]);
+        }
+        QPen pen(QColor(0xc6, 0x28, 0x28));
+        pen.setWidth(2);
+        line->setPen(pen);
+        const QString name = s.Label.isEmpty() ? s.Name : s.Label;
+        QObject::connect(line, &QLineSeries::hovered, line, [name, categories](const QPointF& point, bool state) {
+            if (!state) {
+                QToolTip::hideText();
+                return;
+            }
+            QToolTip::showText(QCursor::pos(), QStringLiteral("%1\n%2: %3")
+                                                   .arg(categories.value(int(std::lround(point.x()))), name,
+                                                        Figure(point.y())));
+        });
+        chart->addSeries(line);
+        line->attachAxis(axisX);
+        line->attachAxis(axisY);
     }
     // The marks run across the whole picture, dashed.
     static const QColor markColors[] = {QColor(0x2e, 0x7d, 0x32), QColor(0xc6, 0x28, 0x28), QColor(0x6a, 0x1b, 0x9a)};

@@ -34,10 +34,13 @@ struct TCheckChart {
     QString Title;       // in the list of pictures and in a saved SVG
     QStringList Heading; // the lines drawn above the picture (the title when none)
     QString AxisTitle;   // of the values
+    QString CategoryTitle = {}; // under the categories (none when empty)
     QStringList Categories; // short, under the bars
     QStringList Labels;     // the categories in full, for the tooltips (the categories when none)
     bool DateCategories = false; // lines over days: the categories are days as "2025-03-01"
     std::vector<TSeries> Series;
+    // Lines drawn over bars, a point a category (an expected frequency).
+    std::vector<TSeries> Curves = {};
     std::vector<TMark> Marks;
 };
 
@@ -77,6 +80,12 @@ QString ProbabilityText(double p);
 QString FigureWords(double value, int decimals = 2);
 // A probability in a finding's sentence: "0,000013", "< 0,000001".
 inline QString ProbabilityWords(double p) { return ProbabilityText(p).replace(u'.', u','); }
+// A p-value in a sentence: "p = 0,000013", "p < 0,000001".
+inline QString PValueWords(double p)
+{
+    const QString words = ProbabilityWords(p);
+    return words.startsWith(u'<') ? QStringLiteral("p ") + words : QStringLiteral("p = ") + words;
+}
 
 // The most rows an inputs statement may give: aggregates of a real shop's data stay far below;
 // more is a database that is not what the check reads, refused.

@@ -159,11 +159,11 @@ TComputedFindings LastDigitCompute(const TCheckSql& sql, TQuery& inputs)
         row[ldFinding] = QStringLiteral("Дневният оборот завършва на %1 лв. в %2 % от %3 дни с оборот от 100 лв. нагоре, "
                                         "на 0 или 5 — в %4 % "
                                         "(очаквано по 10 % за цифра); хи-квадрат %5 при 9 степени на свобода, "
-                                        "p = %6 < %7")
+                                        "%6, под нивото %7")
                              .arg(top)
                              .arg(FigureWords(topShare, 1))
                              .arg(n)
-                             .arg(FigureWords(zeroFive, 1), FigureWords(chi), ProbabilityWords(p),
+                             .arg(FigureWords(zeroFive, 1), FigureWords(chi), PValueWords(p),
                                   TCheckParams::ScoreText(level).replace(u'.', u','));
         result.Rows.push_back(std::move(row));
     }

@@ -48,6 +48,7 @@ std::vector<TSource> SourcesOf(TEvidenceKind kind)
     case TEvidenceKind::Partner: return {{rkPartners, u"Bulstat"}};
     case TEvidenceKind::Operator: return {{rkUsers, u"UserID"}, {rkUsersLog, u"UserID"}};
     case TEvidenceKind::Store: return {{rkStores, u"PartnerCode"}};
+    case TEvidenceKind::AmountDigits: return {{rkSalesSummary, u""}}; // by the load's condition
     }
     return {};
 }
@@ -61,6 +62,7 @@ QString KeyName(TEvidenceKind kind, int count)
     case TEvidenceKind::Partner: return QStringLiteral("Клиент / доставчик");
     case TEvidenceKind::Operator: return QStringLiteral("Оператор");
     case TEvidenceKind::Store: return QStringLiteral("Търговски обект");
+    case TEvidenceKind::AmountDigits: return QStringLiteral("Продажби по първи цифри");
     }
     return {};
 }
@@ -164,7 +166,8 @@ void TCheckEvidencePanel::ShowMessage(const QString& text)
     Stack->setCurrentWidget(MessageLabel);
 }
 
-void TCheckEvidencePanel::Load(TEvidenceKind kind, const std::vector<QVariant>& keys, const QStringList& shown)
+void TCheckEvidencePanel::Load(TEvidenceKind kind, const std::vector<QVariant>& keys, const QStringList& shown,
+                               const QString& condition)
 {
     CancelLoad();
     DropQueries(kCancelPatience);
@@ -174,6 +177,7 @@ void TCheckEvidencePanel::Load(TEvidenceKind kind, const std::vector<QVariant>& 
         delete tab.Page;
     FTabs.clear();
     FKeys = keys;
+    FCondition = condition;
     CaptionLabel->setText(QStringLiteral("Записи зад находката · %1: %2").arg(KeyName(kind, int(shown.size())),
                                                                                shown.join(QStringLiteral(", "))));
     if (keys.empty()) {
@@ -285,7 +289,9 @@ void TCheckEvidencePanel::RunNext()
     QStringList marks;
     for (size_t i = 0; i < FKeys.size(); ++i)
         marks << QStringLiteral("?");
-    const QString where = QStringLiteral("WHERE %1 IN (%2)").arg(tab.KeyColumn, marks.join(QStringLiteral(", ")));
+    const QString where = !FCondition.isEmpty()
+                              ? QStringLiteral("WHERE ") + FCondition
+                              : QStringLiteral("WHERE %1 IN (%2)").arg(tab.KeyColumn, marks.join(QStringLiteral(", ")));
     TReportFilters page;
     page.RecordsPerPage = kRowLimit;
     QString rowsSql, countSql;

@@ -37,8 +37,10 @@ public:
 
     // Reads the rows of the views behind `kind` whose key is one of `keys` (bound to the
     // statements, never part of their text); `shown` are the keys as the caption names them.
+    // With a `condition` (TEvidenceQuery), the rows that meet it, `keys` bound to its "?".
     // A load under way is given up first.
-    void Load(TEvidenceKind kind, const std::vector<QVariant>& keys, const QStringList& shown);
+    void Load(TEvidenceKind kind, const std::vector<QVariant>& keys, const QStringList& shown,
+              const QString& condition = {});
     // Gives up the load under way (the Cancel button, Esc): the tabs not read say so.
     void CancelLoad();
     bool Loading() const;
@@ -87,6 +89,7 @@ private:
     std::vector<std::unique_ptr<TQuery>> FQueries; // one per tab, on the session's connection
     std::vector<TTab> FTabs;
     std::vector<QVariant> FKeys;
+    QString FCondition;
     int FRunning = -1;        // the tab whose statement runs
     bool FConnecting = false; // a worker is making the connection
     bool FWaiting = false;    // a load waits for the connection or its first statement

@@ -361,6 +361,26 @@ bool TCheckForm::ShowEvidence()
         if (QStringView(FDef.Grid.Columns[c].Column) == u"Kind")
             findingKind = page->Fields(c).AsString();
     const QStringList columns = QString::fromUtf16(FDef.EvidenceColumns).split(u',', Qt::SkipEmptyParts);
+    if (FDef.EvidenceQuery) {
+        // Found by a condition on the run's filters and the finding's values, each in its place.
+        std::vector<QVariant> values;
+        for (const QString& alias : columns)
+            for (int c = 0; c < FDef.Grid.ColumnCount && c < page->FieldCount(); ++c)
+                if (alias.trimmed() == QStringView(FDef.Grid.Columns[c].Column)) {
+                    const TField& field = page->Fields(c);
+                    values.push_back(field.IsNull() ? QVariant()
+                                     : IsNumericFieldType(field.DataType()) && field.Scale() == 0
+                                         ? QVariant(field.AsLargeInt())
+                                         : QVariant(field.AsString()));
+                }
+        for (int c = 0; c < FDef.KeyColumnCount && c < page->FieldCount(); ++c)
+            shown << page->Fields(c).AsString();
+        const TCheckSql sql(*FRepository, FCurrentFilters, FParams, QDate::currentDate());
+        const TEvidenceQuery query = FDef.EvidenceQuery(sql, values);
+        OpenEvidencePanel();
+        FEvidence->Load(FDef.Evidence, query.Params, shown, query.Condition);
+        return true;
+    }
     for (const QString& alias : columns) {
         for (int c = 0; c < FDef.Grid.ColumnCount && c < page->FieldCount(); ++c) {
             if (alias.trimmed() != QStringView(FDef.Grid.Columns[c].Column))
@@ -377,14 +397,19 @@ bool TCheckForm::ShowEvidence()
             }
         }
     }
-    if (FEvidence->isHidden()) {
-        // The grid keeps the larger part of the window.
-        FEvidence->show();
-        const int height = FSplitter->height();
-        FSplitter->setSizes({height * 55 / 100, height - height * 55 / 100});
-    }
+    OpenEvidencePanel();
     FEvidence->Load(EvidenceKindOf(FDef.Evidence, findingKind), keys, shown);
     return true;
+}
+
+void TCheckForm::OpenEvidencePanel()
+{
+    if (!FEvidence->isHidden())
+        return;
+    // The grid keeps the larger part of the window.
+    FEvidence->show();
+    const int height = FSplitter->height();
+    FSplitter->setSizes({height * 55 / 100, height - height * 55 / 100});
 }
 
 bool TCheckForm::eventFilter(QObject* watched, QEvent* e)

@@ -76,6 +76,7 @@ private:
     void BuildParamsPanel();
     void BuildEvidence();
     void BuildCharts();
+    void OpenEvidencePanel();
     // What a computed check's findings rest on: the filters that reach its inputs and
     // computation, its parameters and the day.
     QString ComputedKey(const TReportFilters& filters) const;

@@ -125,6 +125,16 @@ QString TCheckSql::Cents(const QString& expr) const
     }
 }
 
+QString TCheckSql::LeadingDigits(const QString& centsExpr) const
+{
+    // As a whole number with no decimals and no exponent, whatever type the amount has.
+    switch (Dialect()) {
+    case dbSqlite: return QStringLiteral("substr(CAST(%1 AS TEXT), 1, 2)").arg(centsExpr);
+    case dbPostgres: return QStringLiteral("substr(CAST(CAST(%1 AS numeric) AS text), 1, 2)").arg(centsExpr);
+    default: return QStringLiteral("SUBSTR(CAST(CAST(%1 AS NUMERIC(30,0)) AS VARCHAR(40)), 1, 2)").arg(centsExpr);
+    }
+}
+
 QString TCheckSql::IsAmount(const QString& expr) const
 {
     if (Dialect() == dbSqlite)

@@ -74,6 +74,8 @@ public:
     QString Cents(const QString& expr) const;
     // A condition: `expr` holds a number (not NULL; on SQLite also not a text or a blob).
     QString IsAmount(const QString& expr) const;
+    // The first two digits of the whole number `centsExpr` (10 or more) as a text: "48".
+    QString LeadingDigits(const QString& centsExpr) const;
     // Stotinki `centsExpr` as an amount in лв. with 2 decimals.
     QString Lev(const QString& centsExpr) const;
 
