@@ -190,7 +190,7 @@ TEST_F(SortFindWindow, FindKeepsTheRowsHoldingTheText)
     for (TDbType type : {dbSqlite, dbPostgres}) {
         SCOPED_TRACE(type == dbSqlite ? "sqlite" : "postgres");
         const std::vector<QStringList> rows = RowsOf(type, rkSalesDetail, all);
-        const QString needle = QStringLiteral("КАФЕ м");
+        const QString needle = QStringLiteral("ХЛЯБ б");
         QStringList expectedUnp;
         for (const QStringList& r : rows) {
             bool holds = false;
@@ -217,7 +217,7 @@ TEST_F(SortFindWindow, FindKeepsTheRowsHoldingTheText)
         ASSERT_EQ(form->LoadingState(), TLoadingState::lsLoaded);
         EXPECT_EQ(form->CurrentRecCount(), expectedUnp.size());
         EXPECT_EQ(Column(*form, 0), expectedUnp.mid(0, 100));
-        EXPECT_TRUE(form->SummaryLabel->text().contains(QStringLiteral("Търсене: „КАФЕ м“")));
+        EXPECT_TRUE(form->SummaryLabel->text().contains(QStringLiteral("Търсене: „ХЛЯБ б“")));
         if (type == dbPostgres)
             Shot(*form, "find-open.png");
         QTest::mouseClick(form->LastPageButton, Qt::LeftButton);
