@@ -4,11 +4,15 @@
 #include "CheckScratchFixture.h"
 #include "ExporterRun.h"
 #include "checks/CheckComputeUnit.h"
+#include "checks/CheckPassUnit.h"
+#include "checks/CheckQueryUnit.h"
 #include "checks/CheckSqlUnit.h"
 #include "common/CodePage1251.h"
 #include "db/Exception.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -155,9 +159,107 @@ TEST(SampleChecks, SqlAnywhereTakesEachSaleByItsPosition)
     EXPECT_TRUE(text.contains(QStringLiteral("TOP 1 START AT 1234 1234 AS Position"))) << text.toStdString();
     sql.SetComputed(nullptr);
     EXPECT_TRUE(Sample().Build(sql).contains(QStringLiteral("WHERE 1 = 0")));
-    // Monetary units are not yet taken there: said, not run.
+    // Monetary units come from a pass over the sales in their order, without a window
+    // function; the findings' statement holds the sales the pass kept.
     TComputedFindings units;
     units.Figures = {15, 12000};
+    const TCheckPass pass = PassOf(Check("sample-mus"), sql, units);
+    EXPECT_FALSE(pass.Sql.contains(QStringLiteral(" OVER"), Qt::CaseInsensitive)) << pass.Sql.toStdString();
+    EXPECT_TRUE(pass.Sql.contains(QStringLiteral(" ORDER BY "))) << pass.Sql.toStdString();
+    units.Rows = {{qint64(3), QStringLiteral("ABCD1234-0001-0000003")}};
     sql.SetComputed(&units);
-    EXPECT_THROW(Check("sample-mus").Build(sql), Exception);
+    EXPECT_TRUE(Check("sample-mus").Build(sql).contains(QStringLiteral("3 AS Position"))) << Check("sample-mus").Build(sql).toStdString();
+}
+
+namespace {
+
+// The sales a monetary-unit sample takes, every column as text (numbers to the stotinka).
+QStringList MusRows(TSqlDataManager& db, const TCheckParams& params, bool windowless)
+{
+    const TCheckDef& mus = Check("sample-mus");
+    TRepository repo(db.DbModel().DbType());
+    repo.SetWindowless(windowless);
+    const TCheckSql sql(repo, {}, params, kCheckDay);
+    const std::shared_ptr<const TComputedFindings> computed = ComputeFindings(mus, sql, db);
+    TCheckQuery query(repo, kCheckDay);
+    query.SetComputed(computed);
+    TQuery q(&db.OpenConnection(), ckStatic);
+    q.SetSQL(query.FindingsSql(mus, {}, params) + QStringLiteral(" ORDER BY Position"));
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            // A number as the engine typed it ("55.2", "55.20", "55.2000") to the stotinka, a
+            // day typed or as SQLite's text alike.
+            const TField& f = q.Fields(i);
+            bool number = false;
+            const double value = f.AsString().toDouble(&number);
+            const QDate day = QDate::fromString(f.AsString(), QStringLiteral("dd.MM.yyyy"));
+            cells << (f.IsNull() ? QStringLiteral("<null>")
+                      : number   ? QString::number(value, 'f', 2)
+                      : day.isValid() ? day.toString(Qt::ISODate)
+                                      : f.AsString());
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+// Where the engine has no window functions (SQL Anywhere) a monetary-unit sample comes from a
+// pass over the sales in their order: the same sales, positions, cumulative amounts and units
+// as the statement with window functions, on both engines.
+TEST(SampleChecks, APassOverTheSalesTakesWhatTheWindowStatementTakes)
+{
+    TCheckParams params;
+    params.Seed = kTestSeed;
+    params.SampleSize = 40;
+    for (TDbType type : {dbSqlite, dbPostgres}) {
+        const auto db = TestManager(type);
+        const QStringList window = MusRows(*db, params, false);
+        ASSERT_GE(window.size(), 30) << type;
+        EXPECT_EQ(MusRows(*db, params, true).join(u'\n').toStdString(), window.join(u'\n').toStdString()) << type;
+    }
+}
+
+// The pass runs on a worker: its findings come back through the event loop, and a cancel
+// reaches the statement it waits for (a server busy for half a minute lets go at once).
+TEST(SampleChecks, APassOnAWorkerEndsOrIsCancelledAtOnce)
+{
+    const auto db = TestManager(dbPostgres);
+    TComputedFindings start;
+    start.Note = QStringLiteral("начало");
+    std::shared_ptr<const TComputedFindings> findings;
+    QString failure;
+    bool ended = false;
+    TCheckPassRun run([&] { ended = run.TakeFindings(findings, failure); });
+    auto sum = std::make_shared<qint64>(0);
+    TCheckPass pass;
+    pass.Sql = QStringLiteral("SELECT g FROM generate_series(1, 1000) g ORDER BY g");
+    pass.Row = [sum](TQuery& row) { *sum += row.Fields(0).AsLargeInt(); };
+    pass.End = [sum](TComputedFindings& f) { f.Figures = {*sum}; };
+    run.Start(db->OpenConnection(), pass, start, {});
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 20000) // the completion comes through the event loop
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(findings) << failure.toStdString();
+    EXPECT_EQ(findings->Figures, std::vector<qint64>{500500});
+    EXPECT_EQ(findings->Note, QStringLiteral("начало"));
+
+    pass.Sql = QStringLiteral("SELECT pg_sleep(30)");
+    ended = false;
+    run.Start(db->OpenConnection(), pass, start, {});
+    QTest::qWait(300); // the statement is with the server
+    ASSERT_TRUE(run.Executing());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(run.StopWithin(std::chrono::milliseconds(5000)));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(run.Executing());
+    // The connection is free for the next statement.
+    EXPECT_EQ(db->FastSql(QStringLiteral("select 7")).toInt(), 7);
 }

@@ -5,7 +5,9 @@
 #include "ExporterRun.h"
 #include "TestSupport.h"
 #include "checks/CheckCatalogueUnit.h"
+#include "checks/CheckComputeUnit.h"
 #include "checks/CheckQueryUnit.h"
+#include "checks/CheckSqlUnit.h"
 #include "common/CodePage1251.h"
 #include "db/DbEngineUnit.h"
 
@@ -88,10 +90,18 @@ TEST(ExporterChecks, PrintsEachChecksStatements)
             filters.FromDate = DateToDays(QDate(2025, 3, 1));
             filters.ToDate = DateToDays(QDate(2025, 3, 31));
             const TCheckQuery query(repo, QDate::currentDate());
-            // A check computed in the program: its inputs' statement on a line of its own first.
+            // A check computed in the program: its inputs' statement on a line of its own first,
+            // then that of its pass over the rows where the engine takes one (SQL Anywhere's
+            // monetary-unit sample).
             if (def.Computation) {
                 ASSERT_FALSE(lines.isEmpty());
                 EXPECT_EQ(lines.takeFirst(), query.InputsSql(def, filters, TCheckParams{}));
+                const QString pass = PassOf(def, TCheckSql(repo, filters, TCheckParams{}, QDate::currentDate()), {}).Sql;
+                EXPECT_EQ(!pass.isEmpty(), def.Key == std::string_view("sample-mus") && found->DbType == dbSybase);
+                if (!pass.isEmpty()) {
+                    ASSERT_FALSE(lines.isEmpty());
+                    EXPECT_EQ(lines.takeFirst(), pass);
+                }
             }
             ASSERT_EQ(lines.size(), 3);
             EXPECT_TRUE(lines[2].isEmpty());

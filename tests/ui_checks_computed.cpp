@@ -266,3 +266,42 @@ TEST_F(CheckWindow, AComputedCheckCanBeGivenUpOrClosedWhileItReads)
     EXPECT_TRUE(PumpUntil([&] { return OtherBackends(*db) == 0; }));
     DropScratchSales(*db);
 }
+
+// Without window functions (as on SQL Anywhere) the monetary-unit sample's sales come from a
+// pass over the sales on a worker of its own: the window and the overview show what the
+// statement with window functions gives for the same seed.
+TEST_F(CheckWindow, WithoutWindowFunctionsTheSampleComesFromAPass)
+{
+    const TCheckDef& def = *FindCheckByKey(u"sample-mus");
+    TReportFilters whole;
+    whole.FromDate = DateToDays(QDate(2025, 1, 1));
+    whole.ToDate = DateToDays(QDate(2026, 12, 31));
+    TCheckParams params;
+    params.Seed = 20261213;
+    params.SampleSize = 30;
+    QList<QStringList> shown;
+    for (bool windowless : {false, true}) {
+        auto form = OpenCheck(dbSqlite, kSqliteDsn, def, &whole);
+        repositories.back()->SetWindowless(windowless);
+        form->SetParams(params);
+        form->ReportButtonClick();
+        ASSERT_TRUE(WaitIdle(*form));
+        EXPECT_FALSE(form->Preparing());
+        shown << Column(*form, 1) + Column(*form, 10); // the sales and their units
+    }
+    ASSERT_GE(shown[0].size(), 2 * 25);
+    EXPECT_EQ(shown[1], shown[0]);
+
+    auto overview = OpenOverview(dbSqlite, kSqliteDsn);
+    repositories.back()->SetWindowless(true);
+    overview->FromDateField->setDate(QDate(2025, 1, 1));
+    overview->ToDateField->setDate(QDate(2026, 12, 31));
+    overview->ParamsPanel->Show(params);
+    overview->Run();
+    ASSERT_TRUE(PumpUntil([&] { return !overview->Running(); }));
+    for (const TCheckOverviewForm::TLine& line : overview->Lines())
+        if (line.Def == &def) {
+            EXPECT_EQ(line.State, TCheckOverviewForm::TLine::TState::Done) << line.Note.toStdString();
+            EXPECT_EQ(line.Count, shown[0].size() / 2);
+        }
+}

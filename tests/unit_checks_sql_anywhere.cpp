@@ -4,6 +4,7 @@
 // types) never spliced in with their quotes; the findings computed in the program come back
 // as literal rows in the same form.
 #include "checks/CheckCatalogueUnit.h"
+#include "checks/CheckComputeUnit.h"
 #include "checks/CheckQueryUnit.h"
 #include "checks/CheckSqlUnit.h"
 #include "reports/RepositoryUnit.h"
@@ -39,9 +40,12 @@ TEST(ChecksOnSqlAnywhere, UseNoWindowAndReadOnlyTheAuditViews)
     for (const TCheckDef& def : CheckList()) {
         for (const TReportFilters& filters : {TReportFilters{}, filtered}) {
             SCOPED_TRACE(def.Key);
-            // A check computed in the program reads the views by its inputs' statement.
-            const QString text = def.Computation ? checks.InputsSql(def, filters, params)
-                                                 : checks.FindingsSql(def, filters, params);
+            // A check computed in the program reads the views by its inputs' statement, and by
+            // that of its pass over the rows where it takes one.
+            const QString text =
+                def.Computation ? checks.InputsSql(def, filters, params) + u' ' +
+                                      PassOf(def, TCheckSql(repo, filters, params, QDate(2027, 1, 15)), {}).Sql
+                                : checks.FindingsSql(def, filters, params);
             EXPECT_FALSE(text.contains(QStringLiteral(" OVER"), Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.trimmed().startsWith(QStringLiteral("WITH"), Qt::CaseInsensitive));
             EXPECT_FALSE(text.contains(u"typeof", Qt::CaseInsensitive)) << text.toStdString();

@@ -31,7 +31,35 @@ std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, c
     inputs.SetSQL(def.Computation->InputsSql(sql));
     inputs.SetRunMode(manager.QuickSelectSwitch());
     inputs.Open();
-    return ComputeFindings(def, sql, inputs);
+    std::shared_ptr<const TComputedFindings> computed = ComputeFindings(def, sql, inputs);
+    const TCheckPass pass = PassOf(def, sql, *computed);
+    if (pass.Sql.isEmpty())
+        return computed;
+    inputs.Close();
+    auto findings = std::make_shared<TComputedFindings>(*computed);
+    TQuery rows(&manager.OpenConnection(), ckForwardOnly);
+    RunPass(pass, rows, *findings, nullptr);
+    return findings;
+}
+
+TCheckPass PassOf(const TCheckDef& def, const TCheckSql& sql, const TComputedFindings& computed)
+{
+    if (!def.Computation || !def.Computation->Pass)
+        return {};
+    return def.Computation->Pass(sql, computed);
+}
+
+void RunPass(const TCheckPass& pass, TQuery& query, TComputedFindings& findings, const std::atomic<bool>* cancelled)
+{
+    query.SetSQL(pass.Sql);
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        if (cancelled && *cancelled)
+            throw EDatabaseError(QStringLiteral("Operation cancelled"), QStringLiteral("HY008"), 0);
+        pass.Row(query);
+    }
+    query.Close();
+    pass.End(findings);
 }
 
 QString ProbabilityText(double p)

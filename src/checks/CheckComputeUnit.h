@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,17 @@ struct TComputedFindings {
     QString Note;
 };
 
+// A pass over ordered rows that findings take where the engine's statements cannot give them
+// (SQL Anywhere has no window functions to rely on): its statement, read forward once, and
+// what each row adds. The pass keeps only what it adds: its memory does not grow with the rows.
+struct TCheckPass {
+    QString Sql; // empty: no pass
+    // A row at a time, on the thread of the pass, the query standing on it.
+    std::function<void(TQuery& row)> Row;
+    // After the last row: the findings completed.
+    std::function<void(TComputedFindings& findings)> End;
+};
+
 struct TCheckComputation {
     // The statement whose rows the findings are computed from: aggregates, a few rows for each
     // store, operator, day or digit, read whole.
@@ -64,14 +77,25 @@ struct TCheckComputation {
     // The findings from the inputs' rows (the query open on its first row). Throws Exception
     // with the message to show when the rows are not what the statement gives.
     TComputedFindings (*Compute)(const TCheckSql& sql, TQuery& inputs);
+    // The pass the findings computed from the inputs still take on this engine; none (no
+    // function, or a pass without a statement) where the findings' statement does the rest.
+    TCheckPass (*Pass)(const TCheckSql& sql, const TComputedFindings& computed) = nullptr;
 };
 
 // The inputs of `def` (a computed check) read on the connection of `manager` and its findings
 // computed, on the calling thread; throws Exception (EDatabaseError) on failure.
 std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, const TCheckSql& sql,
                                                          TSqlDataManager& manager);
-// The same from inputs already read (by the caller, asynchronously).
+// The same from inputs already read (by the caller, asynchronously); a pass the findings still
+// take (PassOf) is the caller's to run.
 std::shared_ptr<const TComputedFindings> ComputeFindings(const TCheckDef& def, const TCheckSql& sql, TQuery& inputs);
+
+// The pass `def` takes after `computed` on the engine of `sql` (one without a statement when none).
+TCheckPass PassOf(const TCheckDef& def, const TCheckSql& sql, const TComputedFindings& computed);
+// Reads the pass's rows on the calling thread with `query` (forward only, on the connection to
+// read), `cancelled` looked at between rows (TQuery::Interrupt stops a statement or fetch), and
+// ends the pass into `findings`. Throws EDatabaseError or Exception.
+void RunPass(const TCheckPass& pass, TQuery& query, TComputedFindings& findings, const std::atomic<bool>* cancelled);
 
 // A probability as a finding's column holds it: "0.000013", "< 0.000001" (6 decimals, sortable
 // as text).

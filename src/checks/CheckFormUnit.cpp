@@ -103,17 +103,25 @@ bool TCheckForm::StartPreparation()
     return true;
 }
 
-bool TCheckForm::CancelPreparation(std::chrono::milliseconds patience) { return FInputs.TryClose(patience); }
+bool TCheckForm::CancelPreparation(std::chrono::milliseconds patience)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const bool inputsStopped = FInputs.TryClose(patience);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return FPass.StopWithin(std::max(std::chrono::milliseconds(0), patience - spent)) && inputsStopped;
+}
 
 void TCheckForm::InputsArrived()
 {
+    std::shared_ptr<const TComputedFindings> computed;
     try {
         TCheckSql sql(*FRepository, FCurrentFilters, FParams, QDate::currentDate());
-        FComputed = ComputeFindings(FDef, sql, FInputs);
-        FComputedKey = FPreparingKey;
-        if (FCharts) {
-            FCharts->Show(FComputed->Charts);
-            FCharts->setVisible(!FComputed->Charts.empty()); // a sample draws nothing
+        computed = ComputeFindings(FDef, sql, FInputs);
+        FInputs.Close();
+        // The rest of the findings from a pass over the rows, on a worker of its own.
+        if (TCheckPass pass = PassOf(FDef, sql, *computed); !pass.Sql.isEmpty()) {
+            FPass.Start(FSqlManager->Connection(), std::move(pass), *computed, FSqlManager->QuickSelectSwitch());
+            return;
         }
     } catch (const Exception& e) {
         FInputs.Close();
@@ -121,7 +129,31 @@ void TCheckForm::InputsArrived()
         PreparationEnded(e.Message());
         return;
     }
-    FInputs.Close();
+    FindingsComputed(std::move(computed));
+}
+
+void TCheckForm::PassEnded()
+{
+    std::shared_ptr<const TComputedFindings> findings;
+    QString failure;
+    if (!FPass.TakeFindings(findings, failure))
+        return; // a pass given up
+    if (!findings) {
+        FComputed.reset();
+        PreparationEnded(failure);
+        return;
+    }
+    FindingsComputed(std::move(findings));
+}
+
+void TCheckForm::FindingsComputed(std::shared_ptr<const TComputedFindings> findings)
+{
+    FComputed = std::move(findings);
+    FComputedKey = FPreparingKey;
+    if (FCharts) {
+        FCharts->Show(FComputed->Charts);
+        FCharts->setVisible(!FComputed->Charts.empty()); // a sample draws nothing
+    }
     PreparationEnded({});
 }
 

@@ -5,6 +5,7 @@
 
 #include "CheckCatalogueUnit.h"
 #include "CheckParamsUnit.h"
+#include "CheckPassUnit.h"
 #include "reports/AbsReportBaseUnit.h"
 
 #include "db/QueryUnit.h"
@@ -53,8 +54,8 @@ public:
     TReportUIFilters GetReportUIFilters() const override;
     void FillReportQuery(QString& reportSql, QString& recCountSql) override;
 
-    // A check computed in the program is reading its inputs.
-    bool Preparing() const override { return FInputs.Executing(); }
+    // A check computed in the program is reading its inputs, or passing over the rows.
+    bool Preparing() const override { return FInputs.Executing() || FPass.Executing(); }
 
     QPushButton* EvidenceButton = nullptr;
     QAction* EvidenceAction = nullptr;
@@ -81,6 +82,8 @@ private:
     // computation, its parameters and the day.
     QString ComputedKey(const TReportFilters& filters) const;
     void InputsArrived();
+    void PassEnded();
+    void FindingsComputed(std::shared_ptr<const TComputedFindings> findings);
 
     const TCheckDef& FDef;
     TCheckParams FParams;
@@ -91,6 +94,7 @@ private:
     // A check computed in the program: its inputs' statement, the findings computed for the
     // run shown (with their key), and a new reading asked for by the Report button.
     TQuery FInputs{nullptr, ckStatic};
+    TCheckPassRun FPass{[this] { PassEnded(); }};
     std::shared_ptr<const TComputedFindings> FComputed;
     QString FComputedKey;
     QString FPreparingKey;

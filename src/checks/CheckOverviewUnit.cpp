@@ -107,7 +107,7 @@ TCheckOverviewForm::TCheckOverviewForm(QWidget* AOwner, const TSqlDBModel* aDBMo
     FAbandonedWatch = new QTimer(this);
     FAbandonedWatch->setInterval(TAbsReportBaseForm::kGiveUpPoll);
     QObject::connect(FAbandonedWatch, &QTimer::timeout, this, [this] {
-        if (FQuery.Executing())
+        if (Reading())
             return;
         FAbandonedWatch->stop();
         if (FTransaction) {
@@ -350,18 +350,57 @@ void TCheckOverviewForm::InputsArrived()
     const TCheckDef& def = *FLines[size_t(FCurrent)].Def;
     const TReportFilters filters = FiltersFor(def, FRunFilters);
     try {
-        FComputed = ComputeFindings(def, TCheckSql(*FRepository, filters, FRunParams, QDate::currentDate()), FQuery);
+        const TCheckSql sql(*FRepository, filters, FRunParams, QDate::currentDate());
+        FComputed = ComputeFindings(def, sql, FQuery);
         FQuery.Close();
         FReadingInputs = false;
-        TCheckQuery query(*FRepository, QDate::currentDate());
-        query.SetComputed(FComputed);
-        FQuery.SetSQL(query.OverviewSql(def, filters, FRunParams));
-        FQuery.SetRunMode(FSqlManager->QuickSelectSwitch());
-        FQuery.OpenAsync();
+        // The rest of the findings from a pass over the rows, on a worker of its own.
+        if (TCheckPass pass = PassOf(def, sql, *FComputed); !pass.Sql.isEmpty()) {
+            FPass.Start(FSqlManager->Connection(), std::move(pass), *FComputed, FSqlManager->QuickSelectSwitch());
+            return;
+        }
+        CountComputed();
     } catch (const Exception& e) {
         FQuery.Close();
         CheckFailed(e.Message());
     }
+}
+
+void TCheckOverviewForm::PassEnded()
+{
+    std::shared_ptr<const TComputedFindings> findings;
+    QString failure;
+    if (!FPass.TakeFindings(findings, failure) || FCurrent < 0)
+        return; // a pass given up
+    if (!findings) {
+        CheckFailed(failure);
+        return;
+    }
+    FComputed = std::move(findings);
+    try {
+        CountComputed();
+    } catch (const Exception& e) {
+        FQuery.Close();
+        CheckFailed(e.Message());
+    }
+}
+
+void TCheckOverviewForm::CountComputed()
+{
+    const TCheckDef& def = *FLines[size_t(FCurrent)].Def;
+    TCheckQuery query(*FRepository, QDate::currentDate());
+    query.SetComputed(FComputed);
+    FQuery.SetSQL(query.OverviewSql(def, FiltersFor(def, FRunFilters), FRunParams));
+    FQuery.SetRunMode(FSqlManager->QuickSelectSwitch());
+    FQuery.OpenAsync();
+}
+
+bool TCheckOverviewForm::StopReading(std::chrono::milliseconds patience)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const bool queryStopped = FQuery.TryClose(patience);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return FPass.StopWithin(std::max(std::chrono::milliseconds(0), patience - spent)) && queryStopped;
 }
 
 void TCheckOverviewForm::CheckArrived()
@@ -468,7 +507,7 @@ void TCheckOverviewForm::CancelRun()
     FCurrent = -1;
     // The running statement is cancelled; one its server does not let go of keeps the
     // connection (and the Run button) until it does.
-    const bool stopped = FQuery.TryClose(TAbsReportBaseForm::kGiveUpPatience);
+    const bool stopped = StopReading(TAbsReportBaseForm::kGiveUpPatience);
     for (int i = stoppedAt; i < int(FLines.size()); ++i) {
         FLines[size_t(i)].State = TLine::TState::Cancelled;
         FLines[size_t(i)].Note.clear();
@@ -573,7 +612,7 @@ void TCheckOverviewForm::changeEvent(QEvent* e)
 void TCheckOverviewForm::closeEvent(QCloseEvent* e)
 {
     FCurrent = -1;
-    const bool stopped = FQuery.TryClose(kCancelPatience);
+    const bool stopped = StopReading(kCancelPatience);
     if (!stopped && parentWidget()) {
         // The server does not answer the cancel: the window goes at once and is freed once its
         // worker has let go of the query and the connection.
@@ -582,7 +621,7 @@ void TCheckOverviewForm::closeEvent(QCloseEvent* e)
         setParent(nullptr);
         auto* reaper = new QTimer(this);
         connect(reaper, &QTimer::timeout, this, [this] {
-            if (!FQuery.Executing())
+            if (!Reading())
                 deleteLater();
         });
         reaper->start(250);

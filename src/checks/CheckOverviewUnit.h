@@ -4,6 +4,7 @@
 // the number of findings of each and the amount they involve; a line opens its check's window.
 
 #include "CheckCatalogueUnit.h"
+#include "CheckPassUnit.h"
 #include "db/QueryUnit.h"
 #include "db/SqlDbModelUnit.h"
 #include "reports/RepositoryUnit.h"
@@ -89,6 +90,13 @@ private:
     void StartCheck(int index);
     void CheckArrived();
     void InputsArrived();
+    void PassEnded();
+    // The number and amount of the findings computed (FComputed) of the current check.
+    void CountComputed();
+    // A statement or pass of the run is still with its worker.
+    bool Reading() const { return FQuery.Executing() || FPass.Executing(); }
+    // Cancels both, waiting at most `patience`: false when one has not let go by then.
+    bool StopReading(std::chrono::milliseconds patience);
     void CheckFailed(const QString& message);
     void Next();
     void EndRun(const QString& progress);
@@ -110,6 +118,7 @@ private:
     QTimer* FAbandonedWatch = nullptr;
     // Bound to FSqlManager's connection; declared after it, so freed before it.
     TQuery FQuery{nullptr, ckStatic};
+    TCheckPassRun FPass{[this] { PassEnded(); }};
     // A check computed in the program reads its inputs first; its findings then count as any
     // check's.
     bool FReadingInputs = false;

@@ -142,14 +142,13 @@ TComputedFindings MusCompute(const TCheckSql& sql, TQuery& inputs)
     return result;
 }
 
+// Without window functions the sales chosen come from a pass over the sales in their order
+// (MusPass), as rows of their own.
 QString MusSql(const TCheckSql& sql)
 {
     const TComputedFindings* computed = sql.Computed();
-    if (!computed || computed->Figures.size() != 2)
-        return sql.LiteralRows(kMusColumns, {});
-    if (!sql.WindowFunctions())
-        throw Exception(QStringLiteral("Извадката по парична единица още не се прави за SQL Anywhere: тя натрупва "
-                                       "сумите по реда на продажбите, а без прозоречни функции това е квадратично."));
+    if (!computed || computed->Figures.size() != 2 || !sql.WindowFunctions())
+        return sql.LiteralRows(kMusColumns, computed ? computed->Rows : std::vector<std::vector<QVariant>>{});
     const QString start = QString::number(computed->Figures[0]), interval = QString::number(computed->Figures[1]);
     // Units chosen up to an amount x (x ≥ 0): the whole part of (x − start + interval) / interval.
     const auto units = [&](const QString& x) {
@@ -164,7 +163,52 @@ QString MusSql(const TCheckSql& sql)
              SaleOrder(sql), MusCents(sql), sql.WhereFilters());
 }
 
-constexpr TCheckComputation kMusComputation{&MusInputsSql, &MusCompute};
+// The pass of an engine without window functions: the sales of a positive amount in their
+// order, the amounts added up in the program, each sale that holds a chosen unit kept.
+TCheckPass MusPass(const TCheckSql& sql, const TComputedFindings& computed)
+{
+    if (sql.WindowFunctions())
+        return {};
+    struct TState {
+        qint64 Start = 0, Interval = 1;
+        qint64 Position = 0, Cumulative = 0;
+        std::vector<std::vector<QVariant>> Rows;
+    };
+    TCheckPass pass;
+    pass.Sql = QStringLiteral("SELECT %1, c FROM (SELECT %1, %2 AS c FROM SalesSummaryAudit%3) s WHERE c > 0 ORDER BY %4")
+                   .arg(kSaleColumns, MusCents(sql), sql.WhereFilters(), SaleOrder(sql));
+    if (computed.Figures.size() != 2) { // no amount to sample (or none computed yet): nothing taken
+        pass.Row = [](TQuery&) {};
+        pass.End = [](TComputedFindings&) {};
+        return pass;
+    }
+    auto state = std::make_shared<TState>();
+    state->Start = computed.Figures[0];
+    state->Interval = computed.Figures[1];
+    pass.Row = [state](TQuery& row) {
+        TState& s = *state;
+        const qint64 cents = row.Fields(8).AsLargeInt();
+        ++s.Position;
+        // Units chosen up to an amount x (x ≥ 0): the whole part of (x − start + interval) / interval.
+        const auto units = [&s](qint64 x) { return (x - s.Start + s.Interval) / s.Interval; };
+        const qint64 before = units(s.Cumulative);
+        s.Cumulative += cents;
+        const qint64 hits = units(s.Cumulative) - before;
+        if (hits <= 0)
+            return;
+        std::vector<QVariant> finding{s.Position};
+        for (int i = 0; i < 7; ++i)
+            finding.push_back(row.Fields(i).Value());
+        finding.push_back(cents);
+        finding.push_back(double(s.Cumulative) / 100);
+        finding.push_back(hits);
+        s.Rows.push_back(std::move(finding));
+    };
+    pass.End = [state](TComputedFindings& findings) { findings.Rows = std::move(state->Rows); };
+    return pass;
+}
+
+constexpr TCheckComputation kMusComputation{&MusInputsSql, &MusCompute, &MusPass};
 
 const TCheckDef kSampleChecks[] = {
     {"sample-random", TCheckGroup::Sample, u"Случайна извадка от продажби",

@@ -189,6 +189,10 @@ QString TCheckSql::LiteralRows(std::span<const TReportColumn> columns, const std
             return null ? QStringLiteral("CAST(NULL AS DATE)") : DateLiteral(v.toDate());
         case TColumnRole::Text:
             return null ? QStringLiteral("CAST(NULL AS VARCHAR(1))") : TextLiteral(v.toString());
+        case TColumnRole::Time: // as the views' times come: "hh:mm:ss"
+            return null ? QStringLiteral("CAST(NULL AS VARCHAR(1))")
+                        : TextLiteral(v.typeId() == QMetaType::QTime ? v.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                                                      : v.toString());
         default:
             break;
         }

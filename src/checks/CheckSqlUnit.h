@@ -55,7 +55,7 @@ public:
     // Whether the statement may use window functions: not on SQL Anywhere (its versions 9 to
     // 11 have none to rely on), nor when the windowless form is asked for on another engine
     // (tests compare the two forms there).
-    bool WindowFunctions() const { return !FWindowless && Dialect() != dbSybase; }
+    bool WindowFunctions() const { return !FWindowless && !FRepository.Windowless() && Dialect() != dbSybase; }
     void SetWindowless(bool windowless) { FWindowless = windowless; }
     // A day and a time of day as whole seconds since 1970-01-01; NULL when either is NULL or
     // (SQLite) is no date or time.

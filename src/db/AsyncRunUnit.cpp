@@ -75,19 +75,24 @@ void TAsyncRun::Cancel()
     if (!FRun)
         return;
     SQLHSTMT stmt = nullptr;
+    std::function<void()> interrupt;
     {
         // A worker that has not made its statement yet finds the flag and runs none.
         std::lock_guard lock(FRun->Mutex);
         FRun->CancelRequested = true;
         stmt = FRun->Stmt.get();
+        interrupt = FRun->Interrupt;
     }
-    if (!stmt || FCancelling)
+    if ((!stmt && !interrupt) || FCancelling)
         return; // a cancel is on its way
     // The handle is freed only with the run, and the run only after this thread is joined.
     JoinCanceller();
     FCancelling = true;
-    FCanceller = std::thread([this, stmt] {
-        SQLCancel(stmt);
+    FCanceller = std::thread([this, stmt, interrupt = std::move(interrupt)] {
+        if (stmt)
+            SQLCancel(stmt);
+        else
+            interrupt();
         FCancelling = false;
     });
 }

@@ -237,7 +237,7 @@ void TQuery::SetRunMode(std::function<void(bool)> mode)
 void TQuery::Adopt(std::unique_ptr<TRunResult> run)
 {
     if (FCursorKind == ckStatic || run->StreamDone) {
-        run->Stmt.reset();
+        FreeStatement(*run);
         run->Use.End();
     }
     FResult = std::move(run);
@@ -285,10 +285,27 @@ void TQuery::Open()
             Query.FPreludeDone = Run.PreludeDone;
         }
     } keep{*this, *run};
+    struct TSyncRunScope { // Interrupt reaches the run from here until the result is dropped
+        TQuery& Query;
+        bool Kept = false;
+        TSyncRunScope(TQuery& query, TRunResult* run) : Query(query)
+        {
+            std::lock_guard lock(Query.FSyncRunMutex);
+            Query.FSyncRun = run;
+        }
+        ~TSyncRunScope()
+        {
+            if (Kept)
+                return;
+            std::lock_guard lock(Query.FSyncRunMutex);
+            Query.FSyncRun = nullptr;
+        }
+    } reachable{*this, run.get()};
     Execute(*run);
     if (!run->HasResult)
         throw Exception(QStringLiteral("The statement returned no result set"));
     Adopt(std::move(run));
+    reachable.Kept = true; // the same run, now the query's result
 }
 
 void TQuery::ExecSQL()
@@ -354,8 +371,25 @@ void TQuery::Close()
     DropResult();
 }
 
+void TQuery::Interrupt()
+{
+    std::lock_guard keep(FSyncRunMutex); // the run stays while its statement is cancelled
+    if (!FSyncRun)
+        return;
+    // A run that has not made its statement yet finds the flag and runs none; the handle is
+    // freed only under the run's mutex (FreeStatement), held here while it is cancelled.
+    std::lock_guard lock(FSyncRun->Mutex);
+    FSyncRun->CancelRequested = true;
+    if (SQLHSTMT stmt = FSyncRun->Stmt.get())
+        SQLCancel(stmt);
+}
+
 void TQuery::DropResult()
 {
+    {
+        std::lock_guard lock(FSyncRunMutex);
+        FSyncRun = nullptr;
+    }
     const bool wasActive = FActive;
     FFields.clear();
     FResult.reset();

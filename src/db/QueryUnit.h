@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 enum TCursorKind : std::uint8_t { ckStatic, ckForwardOnly };
@@ -76,6 +77,10 @@ public:
     // is dropped then.
     bool TryClose(std::chrono::milliseconds patience);
     void Cancel();     // asks a running statement to stop; Close() waits for it
+    // Asks the statement of Open, or a forward-only stream's fetch, running on another
+    // thread to stop: Open or Next then fails with the driver's cancel error. Safe from any
+    // thread; the caller waits for the driver's cancel (a round trip on a server).
+    void Interrupt();
 
     bool Active() const { return FActive; }
     bool Executing() const { return FAsync.Executing(); }
@@ -162,6 +167,10 @@ private:
     bool FChangedWhileDisabled = false;
     int FNextObserverId = 1;
     std::vector<std::pair<int, std::function<void()>>> FObservers;
+
+    // The run of Open while it runs and then holds the result, for Interrupt.
+    std::mutex FSyncRunMutex;
+    TRunResult* FSyncRun = nullptr;
 
     // Asynchronous open.
     TAsyncRun FAsync;

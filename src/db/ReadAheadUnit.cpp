@@ -65,7 +65,7 @@ bool NextStreamBlock(TRunResult& run)
         // The current block stays as it was; the stream ends with the error.
         run.ReadAhead.reset();
         run.StreamDone = true;
-        run.Stmt.reset();
+        FreeStatement(run);
         run.Use.End();
         throw;
     }
@@ -73,7 +73,7 @@ bool NextStreamBlock(TRunResult& run)
         // Nothing came: the query stays on the last row of the block it has.
         run.ReadAhead.reset();
         run.StreamDone = true;
-        run.Stmt.reset();
+        FreeStatement(run);
         run.Use.End();
         return false;
     }

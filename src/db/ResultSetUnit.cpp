@@ -417,3 +417,9 @@ void FetchRemaining(TRunResult& run)
         }
     }
 }
+
+void FreeStatement(TRunResult& run)
+{
+    std::lock_guard lock(run.Mutex);
+    run.Stmt.reset();
+}

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,9 @@ struct TRunResult {
 
     // Worker bookkeeping.
     std::atomic<bool> CancelRequested{false};
+    // A run that is not one statement of its own (a pass over a query the worker opens):
+    // what stops it, called by a cancel in place of SQLCancel (set under Mutex).
+    std::function<void()> Interrupt;
     std::mutex Mutex;
     std::condition_variable Done;
     bool Finished = false;
@@ -126,3 +130,6 @@ void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const Q
 bool FetchBlock(TRunResult& run, TBlock& block, TOverflowMap& overflow);
 // Static cursor: the rest of the rows, block after block.
 void FetchRemaining(TRunResult& run);
+// Frees the run's statement, under its mutex: a cancel from another thread (TQuery::Interrupt)
+// holds the mutex while it uses the handle.
+void FreeStatement(TRunResult& run);

@@ -142,6 +142,10 @@ public:
     // A day as this dialect writes it into SQL.
     QString SqlDate(double date) const { return FormatSqlDate(date); }
     const TDbEngine& Engine() const { return *FEngine; }
+    // The checks' statements written without window functions also on an engine that has
+    // them, as for SQL Anywhere: tests compare the two forms through windows and runs.
+    bool Windowless() const { return FWindowless; }
+    void SetWindowless(bool windowless) { FWindowless = windowless; }
 
 private:
     QString FormatSqlDate(double date) const;
@@ -153,4 +157,5 @@ private:
 
     TDbType FDialect;
     const TDbEngine* FEngine; // never null
+    bool FWindowless = false;
 };

@@ -20,7 +20,9 @@
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
 #include "app/TempOutputUnit.h"
+#include "checks/CheckComputeUnit.h"
 #include "checks/CheckQueryUnit.h"
+#include "checks/CheckSqlUnit.h"
 #include "db/ChooseDBUnit.h"
 #include "db/DbEngineUnit.h"
 #include "db/Exception.h"
@@ -107,17 +109,21 @@ int PrintSql(const TRequest& r)
     }
     QString reportSql, recCountSql;
     const TRepository repository(dialect);
-    // A check computed in the program: the statement of its inputs first; its count and page
-    // are then over the rows it computes (none here).
-    QString inputsSql;
+    // A check computed in the program: the statement of its inputs first, then that of a pass
+    // over the rows where the engine takes one; its count and page are then over the rows it
+    // computes (none here).
+    QString inputsLine;
     if (r.Check) {
         const TCheckQuery query(repository, QDate::currentDate());
-        inputsSql = query.InputsSql(*r.Check, r.Filters, r.CheckParams);
+        for (const QString& first :
+             {query.InputsSql(*r.Check, r.Filters, r.CheckParams),
+              PassOf(*r.Check, TCheckSql(repository, r.Filters, r.CheckParams, QDate::currentDate()), {}).Sql})
+            if (!first.isEmpty())
+                inputsLine += first + QLatin1Char('\n');
         query.FillQuery(*r.Check, r.Filters, r.CheckParams, reportSql, recCountSql);
     } else {
         repository.FillReportQuery(r.Report->Kind, reportSql, recCountSql, r.Filters);
     }
-    const QString inputsLine = inputsSql.isEmpty() ? QString() : inputsSql + QLatin1Char('\n');
     const QByteArray out = (inputsLine + recCountSql + QLatin1Char('\n') + reportSql + QLatin1Char('\n')).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
