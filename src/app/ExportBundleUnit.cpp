@@ -2,6 +2,7 @@
 #include "app/ExportBundleUnit.h"
 
 #include "app/ExportCheckUnit.h"
+#include "app/ExportKeysUnit.h"
 #include "app/ExportRunUnit.h"
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
@@ -127,7 +128,7 @@ TReportFilters OfferedFilters(TReportUIFilters offered, const TReportFilters& as
     return f;
 }
 
-TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
+TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue, const TMinisignSecretKey* signKey)
 {
     const QString target = QFileInfo(r.OutputDir).absoluteFilePath();
     TSqlDBModel model;
@@ -289,7 +290,18 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue)
     WriteFile(manifestPath, QJsonDocument(manifest).toJson(QJsonDocument::Indented));
     sums += Sha256Of(manifestPath).toLatin1() + "  manifest.json\n";
     WriteFile(folder.FilePath(QStringLiteral("SHA256SUMS")), sums);
-    for (const QString& name : {QStringLiteral("manifest.json"), QStringLiteral("SHA256SUMS")})
+    QStringList written{QStringLiteral("manifest.json"), QStringLiteral("SHA256SUMS")};
+    if (signKey) {
+        // The list of checksums signed: whoever holds the public key sees that no file, nor the
+        // list, was changed after the auditor's key signed it, and where the data came from.
+        WriteFile(folder.FilePath(QStringLiteral("SHA256SUMS.minisig")),
+                  SignContent(*signKey, sums,
+                              BundleTrustedComment(r.Dsn, source[QStringLiteral("server")].toString(),
+                                                   source[QStringLiteral("database")].toString(),
+                                                   manifest[QStringLiteral("finished")].toString())));
+        written << QStringLiteral("SHA256SUMS.minisig");
+    }
+    for (const QString& name : written)
         SyncToDisk(QFile::encodeName(folder.FilePath(name)));
 
     folder.Commit(target, umaskValue);

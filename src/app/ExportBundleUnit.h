@@ -4,6 +4,7 @@
 // the SHA-256 of every file in the form sha256sum checks.
 
 #include "app/ExportCommandLineUnit.h"
+#include "evidence/MinisignUnit.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,8 @@ struct TBundleOutcome {
     qint64 Records = 0;
     QStringList Notices; // what the user should know of a done bundle (characters written as "?")
 };
-TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue);
+// With `signKey`, SHA256SUMS is signed into SHA256SUMS.minisig (minisign's form).
+TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue, const TMinisignSecretKey* signKey = nullptr);
 
 // For tests: called after each report's or check's file is written, with its key.
 inline std::function<void(const QString& key)>& BundleReportWritten()

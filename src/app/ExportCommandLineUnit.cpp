@@ -1,5 +1,6 @@
 // The command line of auditor-export (see ExportCommandLineUnit.h).
 #include "app/ExportCommandLineUnit.h"
+#include "app/ExportKeyOptionsUnit.h"
 
 #include "db/DbEngineUnit.h"
 #include "reports/ReportSortUnit.h"
@@ -394,6 +395,7 @@ void ReadCheckParams(const TArgs& args, TRequest& r, TCheckParamSet offered, con
 // --list checks: the checks' keys and titles.
 TRequest ReadListChecksRequest(const TArgs& args)
 {
+    RefuseKeyOptions(args, QStringLiteral("--list checks"));
     for (const char* other : {"dsn", "user", "password", "password-file", "report", "check", "print-sql", "engine",
                               "format", "output", "from", "to", "store", "fiscal-device", "operator", "page",
                               "page-size", "all", "output-dir", "find", "sort", "descending", "timeout", "tolerance",
@@ -424,6 +426,7 @@ TRequest ReadBundleRequest(const TArgs& args)
     ReadFilters(args, r, kAllReportUIFilters, QString());
     ReadOrderAndFind(args, r, nullptr, QString());
     ReadCheckParams(args, r, cpTolerance | cpOpenMinutes | cpOpeningHours | cpReversalActivities, QString());
+    ReadSignKey(args, r);
     r.Filters.PageNumber = 0;
     r.Filters.RecordsPerPage = 0;
     return r;
@@ -449,7 +452,12 @@ void CheckOutputExtension(const QString& output, TExportKind kind)
 TRequest ReadRequest(const TArgs& args)
 {
     TRequest r;
+    if (args.Has(QStringLiteral("keygen")))
+        return ReadKeygenRequest(args);
+    if (args.Has(QStringLiteral("verify")))
+        return ReadVerifyRequest(args);
     if (args.Has(QStringLiteral("list"))) {
+        RefuseKeyOptions(args, QStringLiteral("--list"));
         const QString key = args.Value(QStringLiteral("list"));
         if (key == u"checks")
             return ReadListChecksRequest(args);
@@ -471,6 +479,7 @@ TRequest ReadRequest(const TArgs& args)
     if (args.Has(QStringLiteral("all")))
         return ReadBundleRequest(args);
     r.PrintSql = args.Has(QStringLiteral("print-sql"));
+    RefuseKeyOptions(args, args.Has(QStringLiteral("check")) ? QStringLiteral("--check") : QStringLiteral("--report"));
 
     QString key;
     TReportUIFilters offered = 0;

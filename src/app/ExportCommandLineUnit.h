@@ -43,6 +43,8 @@ public:
         return values.isEmpty() ? QString() : values.first();
     }
     bool Has(const QString& name) const { return FParser.isSet(name); }
+    // The names of the options given.
+    QStringList Given() const { return FParser.optionNames(); }
     // Every value of an option that may be given more than once.
     QStringList Values(const QString& name) const { return FParser.values(name); }
 
@@ -108,6 +110,16 @@ struct TRequest {
     QString Output; // kStandardOutput: the CSV goes to standard output
     bool Quiet = false;
     int Timeout = 0; // --timeout: seconds any wait for the database may take; 0: no limit
+    // --keygen: a key pair, the secret key into KeyFile and the public one beside it.
+    bool Keygen = false;
+    QString KeyFile;
+    // --all --sign-key: the secret key that signs the bundle's SHA256SUMS.
+    QString SignKey;
+    // The secret key's password (--keygen, --sign-key).
+    QByteArray KeyPassword;
+    // --verify: the bundle's folder, and the public key its signature is checked with.
+    QString VerifyDir;
+    QString PublicKey;
 };
 
 // The --output that names standard output.

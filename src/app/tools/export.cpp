@@ -15,6 +15,7 @@
 
 #include "app/ExportBundleUnit.h"
 #include "app/ExportCheckUnit.h"
+#include "app/ExportKeysUnit.h"
 #include "app/ExportCommandLineUnit.h"
 #include "app/ExportRunUnit.h"
 #include "app/FilterNumberCheckUnit.h"
@@ -274,7 +275,11 @@ int Bundle(const TRequest& r, mode_t umaskValue)
 {
     if (QFileInfo(r.OutputDir).exists() || QFileInfo(r.OutputDir).isSymLink())
         return UsageError(QStringLiteral("\"%1\" exists already; the bundle goes into a new folder").arg(r.OutputDir));
-    const TBundleOutcome outcome = WriteBundle(r, umaskValue);
+    // The signing key is opened first: a wrong password is said before the database is read.
+    std::optional<TMinisignSecretKey> key;
+    if (!r.SignKey.isEmpty())
+        key.emplace(OpenSignKey(r));
+    const TBundleOutcome outcome = WriteBundle(r, umaskValue, key ? &*key : nullptr);
     for (const QString& notice : outcome.Notices) // done, with characters written as "?"
         PrintErr(QStringLiteral("auditor-export: %1\n").arg(notice));
     if (!r.Quiet)
@@ -283,6 +288,19 @@ int Bundle(const TRequest& r, mode_t umaskValue)
                      .arg(outcome.Checks)
                      .arg(outcome.Records)
                      .arg(r.OutputDir));
+    return kExitOk;
+}
+
+// --keygen: a key pair for signing bundles.
+int MakeKeys(const TRequest& r, mode_t umaskValue)
+{
+    const QString publicFile = WriteKeyPair(r, umaskValue);
+    if (!r.Quiet) {
+        QFile pub(publicFile);
+        const QString id = pub.open(QIODevice::ReadOnly) ? KeyIdText(ReadPublicKey(pub.readAll()).KeyId) : QString();
+        PrintErr(QStringLiteral("auditor-export: key %1 written: the secret key to %2, the public key to %3\n")
+                     .arg(id, r.KeyFile, publicFile));
+    }
     return kExitOk;
 }
 
@@ -304,11 +322,13 @@ int main(int argc, char** argv)
                                   "page",   "fiscal-device", "page-size", "output",        "engine",
                                   "list",   "output-dir",    "timeout",   "find",          "sort",
                                   "check",  "tolerance",     "open-minutes", "opening-hours", "reversal-activity",
-                                  "outlier-score", "outlier-activity", "level", "sample-size", "seed"};
+                                  "outlier-score", "outlier-activity", "level", "sample-size", "seed",
+                                  "key-file", "key-password-file", "sign-key", "verify", "public-key"};
     for (const char* name : valued)
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("print-sql")));
     parser.addOption(QCommandLineOption(QStringLiteral("all")));
+    parser.addOption(QCommandLineOption(QStringLiteral("keygen")));
     parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
     parser.addOption(QCommandLineOption(QStringLiteral("descending")));
     parser.addOption(QCommandLineOption(QStringLiteral("version")));
@@ -338,6 +358,8 @@ int main(int argc, char** argv)
     const TServerWaitWatch watch(request.PrintSql ? 0 : request.Timeout, !request.PrintSql && ::isatty(2) == 1,
                                  &TProgressLine::SayAside);
     try {
+        if (request.Keygen)
+            return MakeKeys(request, umaskValue);
         if (request.ListChecks)
             return ListChecks();
         if (request.List)

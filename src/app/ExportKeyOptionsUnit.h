@@ -1,0 +1,17 @@
+#pragma once
+// The options of auditor-export that deal with the evidence's keys: --keygen, --sign-key for a
+// bundle, --verify, the secret key's password, and their refusal where they do not belong.
+
+#include "app/ExportCommandLineUnit.h"
+
+// --keygen --key-file FILE: a key pair, its secret key sealed with the password read.
+TRequest ReadKeygenRequest(const TArgs& args);
+// --verify DIR [--public-key FILE].
+TRequest ReadVerifyRequest(const TArgs& args);
+// --all's --sign-key FILE and the secret key's password into `r`.
+void ReadSignKey(const TArgs& args, TRequest& r);
+// Refuses the key options that do not go with the request being read (`mode`, as "--report").
+void RefuseKeyOptions(const TArgs& args, const QString& mode);
+
+// Where the public key of the secret key file `keyFile` goes: "x.key" -> "x.pub", else "x" -> "x.pub".
+QString PublicKeyFileOf(const QString& keyFile);
