@@ -266,7 +266,7 @@ QString VerifyContent(const TMinisignPublicKey& key, const QByteArray& content, 
     const QByteArray message = hashed ? Prehash(content) : content;
     if (crypto_sign_verify_detached(fileSignature, reinterpret_cast<const unsigned char*>(message.constData()),
                                     size_t(message.size()), key.Key.data()) != 0)
-        return QStringLiteral("the signature does not match the file");
+        return kSignatureMismatch;
     const QByteArray comment = lines[2].mid(kTrusted.size());
     QByteArray bound(sig->constData() + 10, crypto_sign_BYTES);
     bound += comment;

@@ -49,6 +49,9 @@ TMinisignPublicKey ReadPublicKey(const QByteArray& fileText);
 // signed with it. Throws Exception when the comment holds a line break.
 QByteArray SignContent(const TMinisignSecretKey& key, const QByteArray& content, const QString& trustedComment);
 
+// What VerifyContent says of a signature that is not the one of the content.
+inline const QString kSignatureMismatch = QStringLiteral("the signature does not match the file");
+
 // Checks the signature file `signature` of `content` with `key`: empty when it holds, else what
 // is wrong. The trusted comment it carries goes to `trustedComment` when it holds.
 QString VerifyContent(const TMinisignPublicKey& key, const QByteArray& content, const QByteArray& signature,

@@ -4,7 +4,9 @@
 #include "db/Exception.h"
 
 #include <QFile>
+
 #include <algorithm>
+#include <functional>
 #include <zlib.h>
 
 namespace {
@@ -125,10 +127,9 @@ std::vector<TZipEntry> ReadDirectory(QFile& file)
     return entries;
 }
 
-// The first and the last bytes of an entry's content, inflated.
-void ReadEnds(QFile& file, const TZipEntry& entry, QByteArray& head, QByteArray& tail)
+// An entry's content, inflated, handed to `keep` piece by piece.
+void InflateEntry(QFile& file, const TZipEntry& entry, const std::function<void(const char*, qsizetype)>& keep)
 {
-    constexpr qsizetype kKeep = 256;
     const QString path = file.fileName();
     const QByteArray local = ReadAt(file, qint64(entry.Offset), 30);
     if (local.isEmpty() || Le(local.constData(), 4) != kLocalSignature)
@@ -137,13 +138,6 @@ void ReadEnds(QFile& file, const TZipEntry& entry, QByteArray& head, QByteArray&
     qint64 left = qint64(entry.CompressedSize);
     if (at + left > file.size() || !file.seek(at))
         Broken(path, "entry outside the file");
-    auto keep = [&](const char* p, qsizetype n) {
-        if (head.size() < kKeep)
-            head.append(p, std::min(n, kKeep - head.size()));
-        tail.append(p, n);
-        if (tail.size() > 2 * kKeep)
-            tail.remove(0, tail.size() - kKeep);
-    };
     QByteArray in(1 << 16, Qt::Uninitialized);
     if (entry.Method == 0) {
         while (left > 0) {
@@ -184,6 +178,19 @@ void ReadEnds(QFile& file, const TZipEntry& entry, QByteArray& head, QByteArray&
             Broken(path, "damaged compressed data");
         keep(out.constData(), out.size() - qsizetype(z.avail_out));
     }
+}
+
+// The first and the last bytes of an entry's content, inflated.
+void ReadEnds(QFile& file, const TZipEntry& entry, QByteArray& head, QByteArray& tail)
+{
+    constexpr qsizetype kKeep = 256;
+    InflateEntry(file, entry, [&](const char* p, qsizetype n) {
+        if (head.size() < kKeep)
+            head.append(p, std::min(n, kKeep - head.size()));
+        tail.append(p, n);
+        if (tail.size() > 2 * kKeep)
+            tail.remove(0, tail.size() - kKeep);
+    });
 }
 
 // The name of the root element of an XML text's beginning; empty when there is none.
@@ -230,4 +237,11 @@ QString FirstIncompleteZipPart(const QString& path)
             return entry.Name;
     }
     return {};
+}
+
+void ReadZipEntry(const QString& path, const TZipEntry& entry, const std::function<void(const char*, qsizetype)>& sink)
+{
+    QFile file(path);
+    OpenForReading(file);
+    InflateEntry(file, entry, sink);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Reading a written zip file back (a workbook is one): its central directory, ZIP64
-// included, and whether every XML part inside it is whole.
+// included, whether every XML part inside it is whole, and an entry's content.
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TZipEntry {
@@ -23,3 +24,7 @@ std::vector<TZipEntry> ReadZipDirectory(const QString& path);
 // is inflated to see its end. Empty when every part is whole; throws Exception when the
 // file is no zip file or a part cannot be read.
 QString FirstIncompleteZipPart(const QString& path);
+
+// The content of `entry` (of ReadZipDirectory(path)), inflated, handed to `sink` piece by piece.
+// Throws Exception when it cannot be read.
+void ReadZipEntry(const QString& path, const TZipEntry& entry, const std::function<void(const char*, qsizetype)>& sink);

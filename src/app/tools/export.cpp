@@ -24,6 +24,7 @@
 #include "checks/CheckComputeUnit.h"
 #include "checks/CheckQueryUnit.h"
 #include "checks/CheckSqlUnit.h"
+#include "evidence/BundleVerifyUnit.h"
 #include "db/ChooseDBUnit.h"
 #include "db/DbEngineUnit.h"
 #include "db/Exception.h"
@@ -304,6 +305,38 @@ int MakeKeys(const TRequest& r, mode_t umaskValue)
     return kExitOk;
 }
 
+// --verify: the bundle in a folder checked as it stands, one line a problem on standard output.
+int Verify(const TRequest& r)
+{
+    std::optional<TMinisignPublicKey> key;
+    if (!r.PublicKey.isEmpty()) {
+        QFile file(r.PublicKey);
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read the public key \"%1\": %2").arg(r.PublicKey, file.errorString()));
+        try {
+            key = ReadPublicKey(file.read(64 * 1024));
+        } catch (const Exception& e) {
+            return Fail(QStringLiteral("%1: %2").arg(r.PublicKey, e.Message()));
+        }
+    }
+    QString signedBy;
+    const QStringList problems = VerifyBundle(r.VerifyDir, key ? &*key : nullptr, &signedBy);
+    QByteArray out;
+    for (const QString& problem : problems)
+        out += problem.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    if (std::fflush(stdout) != 0)
+        return kExitFailure;
+    if (!problems.isEmpty())
+        return kExitFailure;
+    if (!r.Quiet)
+        PrintErr(signedBy.isEmpty()
+                     ? QStringLiteral("auditor-export: %1: every file is as listed\n").arg(r.VerifyDir)
+                     : QStringLiteral("auditor-export: %1: every file is as listed, and the list as signed: %2\n")
+                           .arg(r.VerifyDir, signedBy));
+    return kExitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -360,6 +393,8 @@ int main(int argc, char** argv)
     try {
         if (request.Keygen)
             return MakeKeys(request, umaskValue);
+        if (!request.VerifyDir.isEmpty())
+            return Verify(request);
         if (request.ListChecks)
             return ListChecks();
         if (request.List)
