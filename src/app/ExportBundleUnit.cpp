@@ -2,7 +2,9 @@
 #include "app/ExportBundleUnit.h"
 
 #include "app/ExportCheckUnit.h"
+#include "app/ExportJournalUnit.h"
 #include "app/ExportKeysUnit.h"
+#include "evidence/JournalUnit.h"
 #include "app/ExportRunUnit.h"
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
@@ -144,6 +146,8 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue, const TMinisign
         throw Exception(error);
     const std::unique_ptr<TRepository> repository = TRepository::CreateRepository(*manager);
     const TOdbcConnection& connection = manager->Connection();
+    // The journal's entries from this connection on go into the bundle.
+    const std::optional<QByteArray> connected = JournalConnection(*manager, r);
 
     const QString started = UtcNow();
     TServerWaitWatch::Expect();
@@ -285,6 +289,21 @@ TBundleOutcome WriteBundle(const TRequest& r, mode_t umaskValue, const TMinisign
     manifest[QStringLiteral("reports")] = reports;
     manifest[QStringLiteral("check_day")] = checkDay.toString(Qt::ISODate);
     manifest[QStringLiteral("checks")] = checks;
+    // The audit's journal from the bundle's connection: with the auditor's own journal it
+    // shows where the bundle stands among the audit's other work.
+    if (connected) {
+        QByteArray lines;
+        for (const QByteArray& line : JournalLinesFrom(TJournal().Path(), *connected))
+            lines += line + '\n';
+        const QString name = QStringLiteral("journal.jsonl");
+        WriteFile(folder.FilePath(name), lines);
+        SyncToDisk(QFile::encodeName(folder.FilePath(name)));
+        sums += Sha256Of(folder.FilePath(name)).toLatin1() + "  " + QFile::encodeName(name) + '\n';
+        QJsonObject journal;
+        journal[QStringLiteral("file")] = name;
+        journal[QStringLiteral("entries")] = double(lines.count('\n'));
+        manifest[QStringLiteral("journal")] = journal;
+    }
 
     const QString manifestPath = folder.FilePath(QStringLiteral("manifest.json"));
     WriteFile(manifestPath, QJsonDocument(manifest).toJson(QJsonDocument::Indented));

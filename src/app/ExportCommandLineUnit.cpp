@@ -466,9 +466,13 @@ void CheckOutputExtension(const QString& output, TExportKind kind)
 
 } // namespace
 
-TRequest ReadRequest(const TArgs& args)
+TRequest ReadRequest(const TArgs& args, const QStringList& positional)
 {
     TRequest r;
+    if (args.Has(QStringLiteral("verify-journal")))
+        return ReadVerifyJournalRequest(args, positional);
+    if (!positional.isEmpty())
+        throw TUsageError{QStringLiteral("unexpected argument \"%1\"").arg(positional.first())};
     if (args.Has(QStringLiteral("keygen")))
         return ReadKeygenRequest(args);
     if (args.Has(QStringLiteral("verify")))

@@ -120,10 +120,14 @@ struct TRequest {
     // --verify: the bundle's folder, and the public key its signature is checked with.
     QString VerifyDir;
     QString PublicKey;
+    // --verify-journal [FILE]: the journal's chain checked (FILE empty: the user's journal).
+    bool VerifyJournal = false;
+    QString JournalFile;
 };
 
 // The --output that names standard output.
 inline const QString kStandardOutput = QStringLiteral("-");
 
-// The request the options make; throws TUsageError.
-TRequest ReadRequest(const TArgs& args);
+// The request the options make; throws TUsageError. `positional`: the arguments that are no
+// option (only --verify-journal takes one).
+TRequest ReadRequest(const TArgs& args, const QStringList& positional = {});

@@ -69,6 +69,18 @@ TRequest ReadVerifyRequest(const TArgs& args)
     return r;
 }
 
+TRequest ReadVerifyJournalRequest(const TArgs& args, const QStringList& positional)
+{
+    OnlyThese(args, QStringLiteral("--verify-journal"), {"verify-journal", "quiet"});
+    if (positional.size() > 1)
+        throw TUsageError{QStringLiteral("--verify-journal takes one journal file, not \"%1\"").arg(positional.join(u' '))};
+    TRequest r;
+    r.VerifyJournal = true;
+    r.JournalFile = positional.value(0);
+    r.Quiet = args.Has(QStringLiteral("quiet"));
+    return r;
+}
+
 void ReadSignKey(const TArgs& args, TRequest& r)
 {
     RefuseKeyOptions(args, QStringLiteral("--all"));

@@ -15,6 +15,7 @@
 
 #include "app/ExportBundleUnit.h"
 #include "app/ExportCheckUnit.h"
+#include "app/ExportJournalUnit.h"
 #include "app/ExportKeysUnit.h"
 #include "app/ExportCommandLineUnit.h"
 #include "app/ExportRunUnit.h"
@@ -25,6 +26,7 @@
 #include "checks/CheckQueryUnit.h"
 #include "checks/CheckSqlUnit.h"
 #include "evidence/BundleVerifyUnit.h"
+#include "evidence/JournalUnit.h"
 #include "db/ChooseDBUnit.h"
 #include "db/DbEngineUnit.h"
 #include "db/Exception.h"
@@ -210,11 +212,13 @@ int ExportToStandardOutput(const TRequest& r, const TSqlDBModel& model)
     const std::unique_ptr<TSqlDataManager> manager = ConnectedForExport(model, r, error);
     if (!manager)
         return Fail(error);
+    JournalConnection(*manager, r);
     const std::unique_ptr<TRepository> repository = TRepository::CreateRepository(*manager);
     TProgressLine progress;
     const TExportOutcome outcome = ExportRequested(r, *manager, *repository, QStringLiteral("standard output"),
                                                    QStringLiteral("standard output"), progress, &out);
     progress.End();
+    JournalExport(r, kStandardOutput, outcome.Written);
     if (!outcome.Notice.isEmpty())
         PrintErr(QStringLiteral("auditor-export: %1\n").arg(outcome.Notice));
     SayWritten(r, outcome.Written, QStringLiteral("standard output"));
@@ -254,6 +258,7 @@ int Export(const TRequest& r, mode_t umaskValue)
     const std::unique_ptr<TSqlDataManager> manager = ConnectedForExport(model, r, error);
     if (!manager)
         return Fail(error);
+    JournalConnection(*manager, r);
     const std::unique_ptr<TRepository> repository = TRepository::CreateRepository(*manager);
 
     TProgressLine progress;
@@ -265,6 +270,7 @@ int Export(const TRequest& r, mode_t umaskValue)
         return Fail(RefusalText(check, r));
     if (!temp.Commit(target, umaskValue, error))
         return Fail(QStringLiteral("cannot put the export in place as \"%1\": %2").arg(r.Output, error));
+    JournalExport(r, r.Output, outcome.Written);
     if (!outcome.Notice.isEmpty()) // done, with something the user should know: characters written as "?"
         PrintErr(QStringLiteral("auditor-export: %1\n").arg(outcome.Notice));
     SayWritten(r, outcome.Written, r.Output);
@@ -281,6 +287,7 @@ int Bundle(const TRequest& r, mode_t umaskValue)
     if (!r.SignKey.isEmpty())
         key.emplace(OpenSignKey(r));
     const TBundleOutcome outcome = WriteBundle(r, umaskValue, key ? &*key : nullptr);
+    JournalBundle(r, outcome.Reports, outcome.Checks, outcome.Records);
     for (const QString& notice : outcome.Notices) // done, with characters written as "?"
         PrintErr(QStringLiteral("auditor-export: %1\n").arg(notice));
     if (!r.Quiet)
@@ -337,6 +344,22 @@ int Verify(const TRequest& r)
     return kExitOk;
 }
 
+// --verify-journal: the chain of the journal's entries, one line a broken link.
+int CheckJournal(const TRequest& r)
+{
+    const QString path = r.JournalFile.isEmpty() ? TJournal::DefaultPath() : r.JournalFile;
+    const QStringList problems = VerifyJournal(path);
+    QByteArray out;
+    for (const QString& problem : problems)
+        out += problem.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    if (std::fflush(stdout) != 0 || !problems.isEmpty())
+        return kExitFailure;
+    if (!r.Quiet)
+        PrintErr(QStringLiteral("auditor-export: %1: every entry follows the one before it\n").arg(path));
+    return kExitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -362,6 +385,7 @@ int main(int argc, char** argv)
     parser.addOption(QCommandLineOption(QStringLiteral("print-sql")));
     parser.addOption(QCommandLineOption(QStringLiteral("all")));
     parser.addOption(QCommandLineOption(QStringLiteral("keygen")));
+    parser.addOption(QCommandLineOption(QStringLiteral("verify-journal")));
     parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
     parser.addOption(QCommandLineOption(QStringLiteral("descending")));
     parser.addOption(QCommandLineOption(QStringLiteral("version")));
@@ -376,12 +400,9 @@ int main(int argc, char** argv)
         std::fputs("auditor-export " AUDITOR_VERSION "\n", stdout);
         return kExitOk;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
-
     TRequest request;
     try {
-        request = ReadRequest(TArgs(parser));
+        request = ReadRequest(TArgs(parser), parser.positionalArguments());
     } catch (const TUsageError& e) {
         return UsageError(e.Message);
     }
@@ -395,6 +416,8 @@ int main(int argc, char** argv)
             return MakeKeys(request, umaskValue);
         if (!request.VerifyDir.isEmpty())
             return Verify(request);
+        if (request.VerifyJournal)
+            return CheckJournal(request);
         if (request.ListChecks)
             return ListChecks();
         if (request.List)
