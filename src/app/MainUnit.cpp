@@ -10,6 +10,7 @@
 #include "db/EnterPasswordUnit.h"
 #include "db/OdbcConnectionUnit.h"
 #include "db/SqlDataManagerUnit.h"
+#include "evidence/JournalUnit.h"
 #include "reports/ActivityTypesUnit.h"
 #include "reports/ItemsUnit.h"
 #include "reports/PartnersUnit.h"
@@ -30,6 +31,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 // ---------------------------------------------------------------------------------------
 // The application object
@@ -165,6 +167,11 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     FChecks = std::make_unique<TCheckCommands>(
         FMdiArea, [this] { return FDBModel.get(); }, [this] { return FRepository.get(); });
     AddChecksTab(*Ribbon());
+    // A journal that cannot be written is said once, under the windows; the work goes on.
+    JournalFailureHook() = [this](const QString& reason) {
+        statusBar()->showMessage(
+            QStringLiteral("Дневникът на проверката не се записва (%1); работата продължава.").arg(reason));
+    };
     try {
         FormCreate(arguments);
     } catch (const Exception& e) {
@@ -172,7 +179,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { JournalFailureHook() = nullptr; }
 
 void TMainForm::FormCreate(const QStringList& arguments)
 {
@@ -227,6 +234,7 @@ bool TMainForm::ConnectTo(TSqlDBModel& dbModel)
 {
     if (!EstablishConnection(&dbModel))
         return false;
+    JournalNote(QStringLiteral("connect"), FConnectionFields);
     try {
         SetRepository(TRepository::CreateRepository(dbModel));
     } catch (const Exception& e) {
@@ -250,17 +258,17 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
     QString failure;
     bool connected = false;
     if (!dbModel->UserName.isEmpty() && !dbModel->Password.isEmpty())
-        connected = TryConnect(*dbModel, false, &failure);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
     const QString stored = ReadStoredDbPassword(ExeDir);
     if (!connected && !stored.isEmpty()) {
         dbModel->UserName = QStringLiteral("dba");
         dbModel->Password = stored;
-        connected = TryConnect(*dbModel, false, &failure);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
     }
     if (!connected) {
         dbModel->UserName.clear();
         dbModel->Password.clear();
-        connected = TryConnect(*dbModel, false, &failure);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
     }
     if (connected)
         return true;
@@ -272,7 +280,7 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
                                     dbModel->UserName, dbModel->Password, failure) != TEnterPasswordForm::mrOk)
             return false;
         try {
-            TryConnect(*dbModel, true);
+            TryConnect(*dbModel, true, nullptr, &FConnectionFields);
             return true;
         } catch (const Exception& e) {
             failure = e.Message();
@@ -282,11 +290,13 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
     }
 }
 
-bool TMainForm::TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure)
+bool TMainForm::TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure, QJsonObject* connected)
 {
     auto manager = TSqlDataModule::CreateManager(&dbModel); // outside the guarded part
     try {
         manager->OpenConnection();
+        if (connected)
+            *connected = JournalConnectionFields(dbModel.DSN, manager->Connection(), dbModel.UserName);
         return true;
     } catch (const Exception& e) {
         if (failure)

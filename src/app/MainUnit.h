@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QEvent>
+#include <QJsonObject>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -49,8 +50,10 @@ public:
 
     bool ConnectTo(TSqlDBModel& dbModel);
     bool EstablishConnection(TSqlDBModel* dbModel);
-    // `failure`, when given, receives the message of a failed attempt.
-    static bool TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure = nullptr);
+    // `failure`, when given, receives the message of a failed attempt; `connected`, the journal's
+    // fields of the connection made.
+    static bool TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure = nullptr,
+                           QJsonObject* connected = nullptr);
     void ChooseDatabase();
     void SetRepository(std::unique_ptr<TRepository> repository);
     void CloseAllReports();
@@ -70,6 +73,8 @@ protected:
     void RibbonCommandCreated(TUIRibbon* sender, TUICommand* command) override;
 
 private:
+    // The journal's fields of the connection EstablishConnection made last.
+    QJsonObject FConnectionFields;
     void FormCreate(const QStringList& arguments);
     void FormShow();
     void ReportExecute(int commandId);

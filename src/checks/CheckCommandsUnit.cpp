@@ -3,6 +3,8 @@
 
 #include "CheckFormUnit.h"
 #include "CheckOverviewUnit.h"
+#include "evidence/JournalFormUnit.h"
+#include "evidence/JournalUnit.h"
 
 #include <QMdiArea>
 #include <QPushButton>
@@ -49,7 +51,12 @@ QList<TCheckCommandGroup> CheckCommandGroups()
         {TCheckCommand{CmdChecksOverview, QStringLiteral("CmdChecksOverview"),
                        QStringLiteral("Обобщение на проверките"), QStringLiteral("Обобщение на проверките"),
                        QStringLiteral("Всички проверки за избран период: броят на находките и сумата им"),
-                       QStringLiteral("check-overview.svg")}}});
+                       QStringLiteral("check-overview.svg")},
+         TCheckCommand{CmdChecksJournal, QStringLiteral("CmdChecksJournal"), QStringLiteral("Дневник"),
+                       QStringLiteral("Дневник на проверката"),
+                       QStringLiteral("Всяка връзка, справка, износ и пакет с доказателства, по реда им, и дали "
+                                      "дневникът е цял"),
+                       QStringLiteral("journal.svg")}}});
     const std::span<const TCheckDef> checks = CheckList();
     for (const TCheckGroup group : kGroups) {
         TCheckCommandGroup g{TCheckCommand{CmdCheckGroupFirst + int(group),
@@ -89,7 +96,10 @@ const TCheckDef* CheckOfCommand(int commandId)
     return index >= 0 && index < int(checks.size()) ? &checks[size_t(index)] : nullptr;
 }
 
-bool IsCheckCommand(int commandId) { return commandId == CmdChecksOverview || CheckOfCommand(commandId); }
+bool IsCheckCommand(int commandId)
+{
+    return commandId == CmdChecksOverview || commandId == CmdChecksJournal || CheckOfCommand(commandId);
+}
 
 TCheckCommands::TCheckCommands(QMdiArea* area, TDbModelOf dbModel, TRepositoryOf repository)
     : FArea(area), FDbModel(std::move(dbModel)), FRepository(std::move(repository))
@@ -100,6 +110,10 @@ bool TCheckCommands::Execute(int commandId)
 {
     if (commandId == CmdChecksOverview) {
         OpenOverview();
+        return true;
+    }
+    if (commandId == CmdChecksJournal) {
+        OpenJournal();
         return true;
     }
     if (const TCheckDef* def = CheckOfCommand(commandId)) {
@@ -166,4 +180,15 @@ TCheckOverviewForm* TCheckCommands::OpenOverview()
     };
     AddWindow(form.release());
     return overview;
+}
+
+QWidget* TCheckCommands::OpenJournal()
+{
+    for (QMdiSubWindow* child : FArea->subWindowList())
+        if (auto* open = dynamic_cast<TJournalForm*>(child->widget())) {
+            open->Reload();
+            FArea->setActiveSubWindow(child);
+            return open;
+        }
+    return AddWindow(new TJournalForm(FArea, TJournal::DefaultPath())); // the area's sub-window owns it
 }

@@ -22,6 +22,7 @@ enum : int {
     CmdChecks = 900,
     CmdChecksOverviewGroup = 901,
     CmdChecksOverview = 902,
+    CmdChecksJournal = 903,
     CmdCheckGroupFirst = 910,
     CmdCheckFirst = 1000,
 };
@@ -65,6 +66,8 @@ public:
     TCheckForm* OpenCheck(const TCheckDef& def, const TReportFilters* filters = nullptr,
                           const TCheckParams* params = nullptr);
     TCheckOverviewForm* OpenOverview();
+    // The journal's window.
+    QWidget* OpenJournal();
 
 private:
     QWidget* AddWindow(QWidget* form);

@@ -57,6 +57,22 @@ QString TJournal::DefaultPath()
         .filePath(QStringLiteral("auditor/journal.jsonl"));
 }
 
+std::function<void(const QString& reason)>& JournalFailureHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void JournalNote(const QString& action, const QJsonObject& fields)
+{
+    static bool said = false;
+    QString error;
+    if (TJournal().Append(action, fields, &error) || std::exchange(said, true))
+        return;
+    if (JournalFailureHook())
+        JournalFailureHook()(error);
+}
+
 QJsonObject JournalConnectionFields(const QString& dataSource, const TOdbcConnection& connection, const QString& user)
 {
     QJsonObject o;

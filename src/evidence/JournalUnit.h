@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
 private:
     QString FPath;
 };
+
+// The program's own entries: appended to TJournal(); the first failure is said through the hook
+// the shell sets (its status bar), later ones are not, and the work goes on.
+void JournalNote(const QString& action, const QJsonObject& fields);
+std::function<void(const QString& reason)>& JournalFailureHook();
 
 // The fields of a connection's entry: the data source, and the server, database, user, engine
 // and driver as the driver reports them (`user` when given wins over the driver's).

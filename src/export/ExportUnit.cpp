@@ -289,16 +289,17 @@ TExportForm::~TExportForm()
     }
 }
 
-void TExportForm::DoExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount,
-                           std::function<bool(const QString& sqlState)> reopen)
+std::optional<TExportForm::TDone> TExportForm::DoExport(const TExportSource& aDataSource, const RExportOptions& opts,
+                                                       int aRecCount, std::function<bool(const QString& sqlState)> reopen)
 {
     TExportForm form;
     form.Reopen = std::move(reopen);
     if (!form.PrepareExport(aDataSource, opts, aRecCount))
-        return;
+        return std::nullopt;
     if (OnShowing)
         OnShowing(form);
     form.exec();
+    return form.Done();
 }
 
 bool TExportForm::PrepareExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount)
@@ -367,8 +368,10 @@ void TExportForm::RunExport()
     try {
         const bool done = FExportStrat->MakeExport();
         lblInfo->setText(done ? QStringLiteral("Data was exported succesfully!") : QStringLiteral("Data was not exported!"));
-        if (done)
+        if (done) {
             ShowDetail(FExportStrat->Notice());
+            FDone = TDone{FExportStrat->ExportOptions().ShownName(), FDataSet ? FDataSet->RecordCount() : RecCount};
+        }
     } catch (const Exception& e) {
         lblInfo->setText(QStringLiteral("There was problem exporting data!"));
         ShowDetail(e.Message());

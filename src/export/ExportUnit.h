@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QIODevice;
@@ -142,8 +143,14 @@ public:
     // Raises "Not implemented Export Kind - Init" for an unknown kind.
     // `reopen` becomes the dialog's Reopen (a statement still running that fails may be
     // started again once).
-    static void DoExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount,
-                         std::function<bool(const QString& sqlState)> reopen = {});
+    // What an export that went through wrote: the file, and the records.
+    struct TDone {
+        QString File;
+        qint64 Records = 0;
+    };
+    // The outcome: set only when the export went through.
+    static std::optional<TDone> DoExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount,
+                                         std::function<bool(const QString& sqlState)> reopen = {});
     // Called with every dialog right before it is shown (tests answer it from here).
     static std::function<void(TExportForm&)> OnShowing;
 
@@ -155,6 +162,8 @@ public:
     bool PrepareExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount);
     TExportStrategyAbs* Strategy() const { return FExportStrat.get(); }
     bool Running() const { return FRunning; }
+    // The export that went through in this dialog; none until one has.
+    const std::optional<TDone>& Done() const { return FDone; }
     bool WaitingForStatement() const { return FWaiting; }
     // Offered a failed statement's SQLSTATE; true when it started the statement again.
     std::function<bool(const QString& sqlState)> Reopen;
@@ -192,6 +201,7 @@ private:
     TQuery* FDataSet = nullptr;
     std::unique_ptr<TExportStrategyAbs> FExportStrat;
     bool FRunning = false;
+    std::optional<TDone> FDone;
     bool FCloseRequested = false;
     TStatement FStatement = TStatement::Ready;
     QString FStatementError;

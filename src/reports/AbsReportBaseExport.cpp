@@ -86,7 +86,8 @@ void TAbsReportBaseForm::ExportReport(TExportKind kind)
         ExportHandler()(ExportQuery, opts, FCurrentRecCount);
         return;
     }
-    TExportForm::DoExport(TExportSource{&ExportQuery, nullptr}, opts, FCurrentRecCount, reopen);
+    if (const auto done = TExportForm::DoExport(TExportSource{&ExportQuery, nullptr}, opts, FCurrentRecCount, reopen))
+        JournalExport(kind, done->File, done->Records);
 }
 
 void TAbsReportBaseForm::WaitForExportQuery(const std::function<bool(const QString&)>& reopen)

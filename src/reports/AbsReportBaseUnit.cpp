@@ -518,6 +518,7 @@ void TAbsReportBaseForm::ReportQueryAfterOpen()
     ReportDataSource->SetDataSet(FLoadingPage);
     std::swap(FShownPage, FLoadingPage);
     RememberRun();
+    JournalRun();
     FLoadingPage->Close(); // the page that was on screen
     FitColumns();
     EnableReportControls();

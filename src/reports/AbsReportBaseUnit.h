@@ -193,8 +193,12 @@ private:
     void FitColumns();
     void UpdateSummary(bool withCount);
     void ExportReport(TExportKind kind);
+    // The audit's journal: a run shown (once for its filters and count) and an export done.
+    void JournalRun();
+    void JournalExport(TExportKind kind, const QString& file, qint64 records);
 
     TLoadingState FLoadingState = TLoadingState::lsBlank;
+    QString FJournaledRun; // the run the journal has last, as its words and count
     bool FPageLoading = false;
     // The page buttons' captions and states; the page index is FCurrentFilters.PageNumber.
     TReportPager FPager;

@@ -1,0 +1,46 @@
+// TAbsReportBaseForm's entries in the audit's journal: each run it shows (its filters in words
+// and its count) and each export it makes (the file, its records and SHA-256).
+#include "AbsReportBaseUnit.h"
+
+#include "evidence/JournalUnit.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+QJsonObject WindowFields(const TReportDef& def, const QString& title, const TSqlDBModel* model)
+{
+    QJsonObject o;
+    o[QStringLiteral("window")] = QString::fromUtf16(def.Name);
+    o[QStringLiteral("title")] = title;
+    o[QStringLiteral("data_source")] = model ? model->DSN : QString();
+    return o;
+}
+
+} // namespace
+
+void TAbsReportBaseForm::JournalRun()
+{
+    // A page move shows the same run: one entry for its filters and count.
+    const QStringList words = FilterWords();
+    const QString run = words.join(u'\n') + QStringLiteral("\n%1").arg(FCurrentRecCount);
+    if (run == FJournaledRun)
+        return;
+    FJournaledRun = run;
+    QJsonObject o = WindowFields(GridDef(), windowTitle(), FDbModel);
+    o[QStringLiteral("filters")] = QJsonArray::fromStringList(words);
+    o[QStringLiteral("records")] = FCurrentRecCount;
+    JournalNote(QStringLiteral("run"), o);
+}
+
+void TAbsReportBaseForm::JournalExport(TExportKind kind, const QString& file, qint64 records)
+{
+    QJsonObject o = WindowFields(GridDef(), windowTitle(), FDbModel);
+    o[QStringLiteral("filters")] = QJsonArray::fromStringList(FilterWords());
+    o[QStringLiteral("format")] = kind == ekExcel ? QStringLiteral("xlsx") : QStringLiteral("csv");
+    o[QStringLiteral("file")] = QFileInfo(file).absoluteFilePath();
+    o[QStringLiteral("records")] = double(records);
+    o[QStringLiteral("sha256")] = JournalFileSha(file);
+    JournalNote(QStringLiteral("export"), o);
+}
