@@ -177,6 +177,18 @@ TEST_F(Bundle, EveryReportReadBackOnBothEngines)
             ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
             EXPECT_EQ(ReadAll(dir + QLatin1Char('/') + file), ReadAll(single));
         }
+        // The audit's journal from the bundle's connection on: its first entry is that connection.
+        const QJsonObject journal = m[QStringLiteral("journal")].toObject();
+        const QString journalFile = journal[QStringLiteral("file")].toString();
+        ASSERT_EQ(journalFile, QStringLiteral("journal.jsonl"));
+        const QList<QByteArray> entries = ReadAll(dir + QLatin1Char('/') + journalFile).split('\n');
+        ASSERT_GE(entries.size(), 2);
+        EXPECT_EQ(journal[QStringLiteral("entries")].toInteger(), entries.size() - 1);
+        const QJsonObject connected = QJsonDocument::fromJson(entries[0]).object();
+        EXPECT_EQ(connected[QStringLiteral("action")].toString(), QStringLiteral("connect"));
+        EXPECT_EQ(connected[QStringLiteral("data_source")].toString(), Source(type)[1]);
+        EXPECT_FALSE(ReadAll(dir + QLatin1Char('/') + journalFile).contains('"' + kPgPassword.toUtf8() + '"'));
+        listed.removeAll(journalFile);
         listed.sort();
         EXPECT_EQ(listed, QStringList({"SHA256SUMS", "manifest.json"}));
     }
