@@ -1,12 +1,15 @@
 // A signed evidence bundle: the key pair of --keygen, a bundle's SHA256SUMS signed with it and
 // verified by the stock minisign and by --verify; a changed byte in a data file, the manifest,
 // the list or the signature, a file added or missing, and another key each fail --verify,
-// which names the file.
+// which names the file. The exporter's entries in the audit's journal and --verify-journal.
 #include "ExporterRun.h"
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -194,4 +197,41 @@ TEST_F(SignedBundle, KeyOptionsAreRefusedWhereTheyDoNotBelong)
         EXPECT_TRUE(run.err.contains(QLatin1String(c.said))) << run.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(bundle));
+}
+
+// The exporter enters its connection and its export in the journal (the file's SHA-256 and
+// records), and --verify-journal checks the chain, naming the line where it breaks.
+TEST_F(SignedBundle, TheExporterKeepsTheJournalAndChecksItsChain)
+{
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    struct TRestore {
+        QByteArray Home;
+        ~TRestore() { qputenv("XDG_DATA_HOME", Home); }
+    } restore{home};
+    const QString file = dir.filePath("payments.csv");
+    const ExportRun run = RunExporter(Source(dbSqlite) + QStringList{"--report", "payments", "--from", "2026-03-01", "--to",
+                                                                     "2026-03-01", "--format", "csv", "--output", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString journal = dir.filePath("auditor/journal.jsonl");
+    const QList<QByteArray> lines = ReadFile(journal).split('\n');
+    ASSERT_EQ(lines.size(), 3); // two entries and the end of the last
+    const QJsonObject exported = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()[QStringLiteral("action")].toString(), QStringLiteral("connect"));
+    EXPECT_EQ(exported[QStringLiteral("action")].toString(), QStringLiteral("export"));
+    EXPECT_EQ(exported[QStringLiteral("report")].toString(), QStringLiteral("payments"));
+    EXPECT_EQ(exported[QStringLiteral("sha256")].toString(),
+              QString::fromLatin1(QCryptographicHash::hash(ReadFile(file), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(exported[QStringLiteral("records")].toInteger(), ReadFile(file).count("\r\n") - 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("%1 records").arg(exported[QStringLiteral("records")].toInteger())));
+
+    const ExportRun whole = RunExporter({"--verify-journal"});
+    EXPECT_EQ(whole.exitCode, 0) << whole.out.toStdString();
+    const QString changed = dir.filePath("changed.jsonl");
+    // The connection's entry changed: the export's entry after it no longer follows it. (The
+    // last entry is held by the next one written, or by a signed bundle that carries it.)
+    WriteFile(changed, ReadFile(journal).replace("\"data_source\":\"AuditDemo\"", "\"data_source\":\"Other\""));
+    const ExportRun broken = RunExporter({"--verify-journal", changed});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.out.startsWith("line 2: ")) << broken.out.toStdString();
 }

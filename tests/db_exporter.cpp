@@ -600,10 +600,11 @@ TEST_F(Exporter, FullDiskFailsAndKeepsTheEarlierFile)
         SCOPED_TRACE(format);
         const QString target = Path(QStringLiteral("detail.") + QLatin1String(format));
         WriteFile(target, "the export of yesterday\r\n");
-        QTemporaryDir tmp;
+        QTemporaryDir tmp, data;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path()); // a journal of its own, under the limit
         p.setProcessEnvironment(env);
         p.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_IGN);

@@ -18,7 +18,7 @@ void Append(const QString& action, const QJsonObject& fields, std::optional<QByt
     if (sha)
         *sha = written;
     if (!written && !std::exchange(said, true))
-        TProgressLine::SayAside(QStringLiteral("auditor-export: the journal is not written (%1); the work goes on\n").arg(error));
+        TProgressLine::SayAside(QStringLiteral("the journal is not written (%1); the work goes on").arg(error));
 }
 
 QString KindName(TExportKind kind) { return kind == ekExcel ? QStringLiteral("xlsx") : QStringLiteral("csv"); }
