@@ -18,19 +18,7 @@ void TCheckPassRun::Start(TOdbcConnection& connection, TCheckPass pass, const TC
     FFindings = std::make_shared<TComputedFindings>(findings);
     FAsync.Start(std::make_unique<TRunResult>(), [&connection, pass = std::move(pass), runMode = std::move(runMode),
                                                  findings = FFindings](TRunResult& run) {
-        struct TModeScope {
-            const std::function<void(bool)>& Switch;
-            explicit TModeScope(const std::function<void(bool)>& s) : Switch(s)
-            {
-                if (Switch)
-                    Switch(true);
-            }
-            ~TModeScope()
-            {
-                if (Switch)
-                    Switch(false);
-            }
-        } mode(runMode);
+        TModeScope mode(runMode);
         // The query is shared with the cancel, which may come from a thread of its own while
         // the pass reads: it interrupts the query as long as the query is there.
         auto query = std::make_shared<TQuery>(&connection, ckForwardOnly);

@@ -181,26 +181,6 @@ void TQuery::ExecuteStatement(TRunResult& run)
     }
 }
 
-namespace {
-
-// A mode switched on for a scope (see SetPreludeSQL, SetRunMode).
-struct TModeScope {
-    const std::function<void(bool)>& Switch;
-    explicit TModeScope(const std::function<void(bool)>& s) : Switch(s)
-    {
-        if (Switch)
-            Switch(true);
-    }
-    ~TModeScope()
-    {
-        if (Switch)
-            Switch(false);
-    }
-    TModeScope(const TModeScope&) = delete;
-    TModeScope& operator=(const TModeScope&) = delete;
-};
-
-} // namespace
 
 void TQuery::RunPrelude(TRunResult& run)
 {

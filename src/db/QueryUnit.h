@@ -28,6 +28,23 @@ enum TCursorKind : std::uint8_t { ckStatic, ckForwardOnly };
 
 struct TRunResult;
 
+// A mode switched on for a scope (the switches of TQuery::SetPreludeSQL and SetRunMode).
+struct TModeScope {
+    const std::function<void(bool)>& Switch;
+    explicit TModeScope(const std::function<void(bool)>& s) : Switch(s)
+    {
+        if (Switch)
+            Switch(true);
+    }
+    ~TModeScope()
+    {
+        if (Switch)
+            Switch(false);
+    }
+    TModeScope(const TModeScope&) = delete;
+    TModeScope& operator=(const TModeScope&) = delete;
+};
+
 class TQuery {
 public:
     explicit TQuery(TOdbcConnection* connection = nullptr, TCursorKind kind = ckStatic);
