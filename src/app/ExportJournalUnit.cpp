@@ -14,7 +14,9 @@ void Append(const QString& action, const QJsonObject& fields, std::optional<QByt
 {
     static bool said = false;
     QString error;
-    const std::optional<QByteArray> written = TJournal().Append(action, fields, &error);
+    TJournal journal;
+    journal.Durable = true;
+    const std::optional<QByteArray> written = journal.Append(action, fields, &error);
     if (sha)
         *sha = written;
     if (!written && !std::exchange(said, true))

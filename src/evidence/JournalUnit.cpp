@@ -141,7 +141,8 @@ std::optional<QByteArray> TJournal::Append(const QString& action, QJsonObject fi
             return fail(QStringLiteral("cannot write %1: %2").arg(FPath, ErrnoText()));
         written += n;
     }
-    ::fdatasync(fd);
+    if (Durable)
+        ::fdatasync(fd);
     return JournalLineSha(line);
 }
 

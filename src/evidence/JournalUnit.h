@@ -25,6 +25,9 @@ public:
 
     explicit TJournal(QString path = DefaultPath()) : FPath(std::move(path)) {}
     const QString& Path() const { return FPath; }
+    // Each entry written out to the disk before Append returns (fdatasync): for the exporter,
+    // not for the windows, whose thread does not wait for the disk.
+    bool Durable = false;
 
     // Appends an entry: `fields`, with "action", "time", "program" and "prev" (the SHA-256 of
     // the line before, kJournalStart for the first). Other programs appending at the same time
