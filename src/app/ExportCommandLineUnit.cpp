@@ -11,7 +11,7 @@
 #include <cstdio>
 
 const char* const kUsage =
-    "usage: auditor-export --dsn NAME [--user U] [--password P] --report KEY --format csv|xlsx\n"
+    "usage: auditor-export --dsn NAME [--user U] [--password P] --report KEY --format csv|xlsx|pdf\n"
     "                      [--from YYYY-MM-DD --to YYYY-MM-DD] [--store N] [--fiscal-device N]\n"
     "                      [--operator N] [--find TEXT] [--sort COLUMN [--descending]]\n"
     "                      [--page N] [--page-size S] --output PATH|-\n"
@@ -248,7 +248,9 @@ TExportKind FormatKind(const QString& format)
         return ekTextFile;
     if (format == u"xlsx")
         return ekExcel;
-    throw TUsageError{QStringLiteral("--format is csv or xlsx, not \"%1\"").arg(format)};
+    if (format == u"pdf")
+        return ekPdf;
+    throw TUsageError{QStringLiteral("--format is csv, xlsx or pdf, not \"%1\"").arg(format)};
 }
 
 // The filters of --from/--to and the keyed options, as asked for; `offered` the filters of
@@ -447,6 +449,8 @@ TRequest ReadBundleRequest(const TArgs& args)
     r.OutputDir = args.Required(QStringLiteral("output-dir"));
     const bool hasFormat = args.Has(QStringLiteral("format"));
     r.Kind = FormatKind(hasFormat ? args.Value(QStringLiteral("format")) : QStringLiteral("csv"));
+    if (r.Kind == ekPdf)
+        throw TUsageError{QStringLiteral("--all writes csv or xlsx files, not pdf")};
     r.Quiet = args.Has(QStringLiteral("quiet"));
     r.Timeout = args.Number(QStringLiteral("timeout"), 1, 0);
     ReadFilters(args, r, kAllReportUIFilters, QString());
@@ -458,19 +462,30 @@ TRequest ReadBundleRequest(const TArgs& args)
     return r;
 }
 
-// A known file name extension of --output that names the other format: refused, so that no
-// CSV goes into "x.xlsx" nor a workbook into "x.csv". Other or no extensions are left alone.
+// A known file name extension of --output that names another format: refused, so that no
+// CSV goes into "x.xlsx" nor a workbook into "x.csv" (nor a PDF into either). Other or no
+// extensions are left alone.
 void CheckOutputExtension(const QString& output, TExportKind kind)
 {
     const QString suffix = QFileInfo(output).suffix().toLower();
-    static const QStringList textSuffixes = {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("tsv")};
-    static const QStringList workbookSuffixes = {QStringLiteral("xlsx"), QStringLiteral("xls")};
-    const bool contradicts = kind == ekExcel ? textSuffixes.contains(suffix) : workbookSuffixes.contains(suffix);
-    if (contradicts)
-        throw TUsageError{QStringLiteral("--output \"%1\" ends in .%2, the name of a %3 file, but --format is %4")
-                              .arg(output, QFileInfo(output).suffix(),
-                                   kind == ekExcel ? QStringLiteral("text") : QStringLiteral("spreadsheet"),
-                                   kind == ekExcel ? QStringLiteral("xlsx") : QStringLiteral("csv"))};
+    static const struct {
+        TExportKind Kind;
+        QStringList Suffixes;
+        const char* File;
+        const char* Format;
+    } kinds[] = {
+        {ekTextFile, {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("tsv")}, "text", "csv"},
+        {ekExcel, {QStringLiteral("xlsx"), QStringLiteral("xls")}, "spreadsheet", "xlsx"},
+        {ekPdf, {QStringLiteral("pdf")}, "PDF", "pdf"},
+    };
+    const char* format = "";
+    for (const auto& k : kinds)
+        if (k.Kind == kind)
+            format = k.Format;
+    for (const auto& k : kinds)
+        if (k.Kind != kind && k.Suffixes.contains(suffix))
+            throw TUsageError{QStringLiteral("--output \"%1\" ends in .%2, the name of a %3 file, but --format is %4")
+                                  .arg(output, QFileInfo(output).suffix(), QLatin1String(k.File), QLatin1String(format))};
 }
 
 } // namespace
@@ -557,6 +572,8 @@ TRequest ReadRequest(const TArgs& args, const QStringList& positional)
     // A workbook is a zip archive, written with seeks back to its headers: it needs a file.
     if (r.Output == kStandardOutput && r.Kind == ekExcel)
         throw TUsageError{QStringLiteral("--output - (standard output) takes csv only; a workbook needs a file")};
+    if (r.Output == kStandardOutput && r.Kind == ekPdf)
+        throw TUsageError{QStringLiteral("--output - (standard output) takes csv only; a PDF document needs a file")};
     if (!r.PrintSql && r.Output != kStandardOutput)
         CheckOutputExtension(r.Output, r.Kind);
     r.Quiet = args.Has(QStringLiteral("quiet"));

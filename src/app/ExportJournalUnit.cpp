@@ -23,7 +23,10 @@ void Append(const QString& action, const QJsonObject& fields, std::optional<QByt
         TProgressLine::SayAside(QStringLiteral("the journal is not written (%1); the work goes on").arg(error));
 }
 
-QString KindName(TExportKind kind) { return kind == ekExcel ? QStringLiteral("xlsx") : QStringLiteral("csv"); }
+QString KindName(TExportKind kind)
+{
+    return kind == ekExcel ? QStringLiteral("xlsx") : kind == ekPdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+}
 
 } // namespace
 

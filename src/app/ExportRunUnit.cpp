@@ -69,8 +69,8 @@ TExportOutcome ExportReportToFile(TSqlDataManager& manager, const TRepository& r
     job.Title = QString::fromUtf16(report.Title);
     repository.FillReportQuery(report.Kind, job.Sql, job.CountSql, filters);
     job.Filters = filters;
-    // The workbook's properties name the lookups' entries.
-    if (kind == ekExcel)
+    // The workbook's properties and a PDF's pages name the lookups' entries.
+    if (kind == ekExcel || kind == ekPdf)
         job.SubjectWords = [&report, &filters](const TLookupName& nameOf) {
             return RunFilterWords(report.Kind, filters, nameOf);
         };
@@ -124,6 +124,8 @@ TExportOutcome ExportJobToFile(TSqlDataManager& manager, const TExportJob& job, 
     opts.FileName = file;
     opts.ShownFileName = shownFile;
     opts.Device = device;
+    // A PDF's pages name who made it: the database user, else the system's.
+    opts.User = manager.DbModel().UserName.isEmpty() ? qEnvironmentVariable("USER") : manager.DbModel().UserName;
 
     auto strategy = TExportStrategyAbs::GetInstance(opts, TExportSource{&query, nullptr}, &query);
     int done = 0;

@@ -2,6 +2,7 @@
 #include "ExportUnit.h"
 
 #include "ExportExcelUnit.h"
+#include "ExportPdfUnit.h"
 #include "ExportTextUnit.h"
 #include "db/DataSourceUnit.h"
 #include "db/Exception.h"
@@ -50,6 +51,7 @@ std::unique_ptr<TExportStrategyAbs> TExportStrategyAbs::GetInstance(const RExpor
     switch (exportOpts.ExportKind) {
     case ekTextFile: return std::make_unique<TExportTextStrategy>(exportOpts, aDataSource, aDataSet);
     case ekExcel: return std::make_unique<TExportExcelStrategy>(exportOpts, aDataSource, aDataSet);
+    case ekPdf: return std::make_unique<TExportPdfStrategy>(exportOpts, aDataSource, aDataSet);
     }
     throw Exception(QStringLiteral("Not implemented Export Kind - Init"));
 }

@@ -20,7 +20,7 @@ class QTableView;
 
 inline constexpr QEvent::Type WM_START_EXPORT = QEvent::Type(1038);
 
-enum TExportKind : std::uint8_t { ekTextFile = 0, ekExcel = 1 };
+enum TExportKind : std::uint8_t { ekTextFile = 0, ekExcel = 1, ekPdf = 2 };
 
 struct RExportOptions {
     TExportKind ExportKind = ekTextFile;
@@ -40,6 +40,8 @@ struct RExportOptions {
     const QStringList* ClmBottoms = nullptr; // owned by the caller
     const QStringList* Conditions = nullptr;
     const QStringList* Footer = nullptr;
+    // Who made the export (a PDF's pages name them); empty: nobody is named.
+    QString User;
     QString Quotes;
     // Files the export never writes over: those of the database the rows come from (see
     // DataSourceFiles in OutputTargetUnit.h).

@@ -42,9 +42,11 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sys/stat.h>
@@ -367,8 +369,17 @@ int main(int argc, char** argv)
     const mode_t umaskValue = ::umask(0);
     ::umask(umaskValue);
 
-    // Qt sets the locale from the environment, with UTF-8 text.
-    QCoreApplication app(argc, argv);
+    // Qt sets the locale from the environment, with UTF-8 text. A PDF is drawn with fonts, which
+    // need the GUI side of Qt: on its offscreen platform, no display is needed.
+    bool pdf = false;
+    for (int i = 1; i + 1 < argc; ++i)
+        pdf = pdf || (std::strcmp(argv[i], "--format") == 0 && std::strcmp(argv[i + 1], "pdf") == 0);
+    for (int i = 1; i < argc; ++i)
+        pdf = pdf || std::strcmp(argv[i], "--format=pdf") == 0;
+    if (pdf)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application =
+        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("auditor-export"));
 
     QCommandLineParser parser;
