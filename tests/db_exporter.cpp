@@ -179,7 +179,7 @@ TEST_F(Exporter, WrongUsageIsRefusedBeforeAnythingIsWritten)
         {"date as the window shows it", line("sales-summary", {"--from", "2026-03-01", "--to", "31.03.2026"}),
          "--to wants a date as YYYY-MM-DD, not \"31.03.2026\""},
         {"one end of the period", line("payments", {"--from", "2026-03-01"}), "--from and --to go together"},
-        {"unknown format", line("items", {}, "pdf"), "--format is csv or xlsx, not \"pdf\""},
+        {"unknown format", line("items", {}, "odt"), "--format is csv, xlsx or pdf, not \"odt\""},
         {"no format", line("items", {}, {}), "--format is missing"},
         {"no output", line("items", {}, "csv", false), "--output is missing"},
         {"negative store", line("sales-detail", {"--store", "-1"}), "--store wants a whole number from 0 up, not \"-1\""},

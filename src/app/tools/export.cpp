@@ -376,8 +376,16 @@ int main(int argc, char** argv)
         pdf = pdf || (std::strcmp(argv[i], "--format") == 0 && std::strcmp(argv[i + 1], "pdf") == 0);
     for (int i = 1; i < argc; ++i)
         pdf = pdf || std::strcmp(argv[i], "--format=pdf") == 0;
-    if (pdf)
+    if (pdf) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Where no session has made a runtime folder (a cron job, ssh), Qt says so on standard
+        // error and uses one of its own: nothing the user must know.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+                return;
+            std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        });
+    }
     const std::unique_ptr<QCoreApplication> application =
         pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("auditor-export"));
