@@ -155,7 +155,7 @@ TEST_F(Export, ProgressTexts)
     }
     // An unknown kind is refused before anything is shown.
     RExportOptions bad = opts;
-    bad.ExportKind = TExportKind(2);
+    bad.ExportKind = TExportKind(9);
     Open();
     try {
         TExportForm::DoExport(TExportSource{query.get(), nullptr}, bad, 3);
