@@ -2,6 +2,7 @@
 // a temporary file.
 #include "ExportTextUnit.h"
 
+#include "ExportFileDialogUnit.h"
 #include "OutputTargetUnit.h"
 #include "common/CodePage1251.h"
 #include "db/Exception.h"
@@ -24,7 +25,6 @@ QString WriteFailure(const QIODevice& file, int savedErrno)
 }
 
 constexpr qsizetype kFlushBytes = 256 * 1024;
-const QString kNoPath = QStringLiteral("\"::-!-::\"");
 
 // Blanks and control characters (every code up to the space) off both ends.
 QString TrimControls(const QString& s)
@@ -39,7 +39,7 @@ QString TrimControls(const QString& s)
 
 } // namespace
 
-QString TExportTextStrategy::LastExportDir = QDir::homePath();
+QString& TExportTextStrategy::LastExportDir = LastExportFolder();
 
 void PadLeft(QString& S, int Len, QChar Ch)
 {
@@ -85,10 +85,7 @@ void EscapeControlChars(QString& S)
 
 QString TExportTextStrategy::WithDefaultExtension(const QString& path)
 {
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    if (path.indexOf(QLatin1Char('.'), slash + 1) < 0)
-        return path + QStringLiteral(".csv");
-    return path;
+    return WithDefaultSuffix(path, QStringLiteral(".csv"));
 }
 
 bool TExportTextStrategy::Init(int aRecCount)
@@ -101,42 +98,11 @@ bool TExportTextStrategy::Init(int aRecCount)
 
 bool TExportTextStrategy::ChooseFile()
 {
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Save to text file"));
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({QStringLiteral("Text files (*.csv)"), QStringLiteral("All files (*)")});
-    QString name = FileNameOfTitle(FExportOpts.Title); // the title itself may hold a "/"
-    for (;;) {
-        dialog.setDirectory(LastExportDir);
-        dialog.selectFile(name);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        QString path = WithDefaultExtension(dialog.selectedFiles().constFirst());
-        name = QFileInfo(path).fileName();
-        LastExportDir = QFileInfo(path).absolutePath();
-        const TOutputCheck check = CheckOutputTarget(path, FExportOpts.DataSourceFiles);
-        if (check.Refused()) {
-            QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), OutputRefusalText(check, path),
-                            QMessageBox::Ok, QApplication::activeWindow());
-            box.setObjectName(QStringLiteral("OutputRefused"));
-            box.exec();
-            continue;
-        }
-        if (check.Exists) {
-            QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
-                            QLatin1Char('"') + path + QStringLiteral("\" allready exists. Overwrite?"),
-                            QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-            box.setDefaultButton(QMessageBox::Yes);
-            if (box.exec() != QMessageBox::Yes)
-                path = kNoPath;
-        }
-        if (path != kNoPath) {
-            FExportOpts.FileName = path;
-            return true;
-        }
-    }
+    FExportOpts.FileName = ChooseExportFile(
+        {QStringLiteral("Save to text file"), {QStringLiteral("Text files (*.csv)"), QStringLiteral("All files (*)")},
+         QStringLiteral(".csv")},
+        FExportOpts.Title, FExportOpts.DataSourceFiles);
+    return !FExportOpts.FileName.isEmpty();
 }
 
 bool TExportTextStrategy::BeginExport()

@@ -22,7 +22,7 @@ void EscapeControlChars(QString& S);
 class TExportTextStrategy : public TExportStrategyAbs {
 public:
     // Folder of the file chosen last in the save dialog (the home folder at first).
-    static QString LastExportDir;
+    static QString& LastExportDir; // LastExportFolder()
 
     using TExportStrategyAbs::TExportStrategyAbs;
 
