@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -125,6 +126,12 @@ void TUIRibbon::AddTab(TUIRibbonAddedTab tab)
         FAddedTabs.append(std::move(tab));
 }
 
+void TUIRibbon::AddGroup(int tabId, TUIRibbonAddedGroup group)
+{
+    if (!FLoaded)
+        FAddedGroups.append({tabId, std::move(group)});
+}
+
 void TUIRibbon::BuildFromMarkup(const QByteArray& data)
 {
     const QString resource = FResourceName + QStringLiteral("_RIBBON");
@@ -147,18 +154,34 @@ void TUIRibbon::BuildFromMarkup(const QByteArray& data)
             markup.Commands.append(TMarkupCommand{command.Name, command.Id, command.Image, command.Image});
             addedTexts.insert(command.Id, &command);
         };
+        const auto markupGroup = [&](const TUIRibbonAddedGroup& group) {
+            declare(group.Group);
+            TMarkupGroup made{group.Group.Name, {}, group.CollapseOrder};
+            for (const TUIRibbonAddedCommand& button : group.Buttons) {
+                declare(button);
+                made.Buttons.append(button.Name);
+            }
+            return made;
+        };
+        for (const auto& [tabId, group] : std::as_const(FAddedGroups)) {
+            QString tabName;
+            for (const TMarkupCommand& c : std::as_const(markup.Commands))
+                if (c.Id == tabId)
+                    tabName = c.Name;
+            const auto tab = std::find_if(markup.Tabs.begin(), markup.Tabs.end(),
+                                          [&](const TMarkupTab& t) { return !tabName.isEmpty() && t.Command == tabName; });
+            if (tab == markup.Tabs.end())
+                throw Exception(QStringLiteral("Ribbon markup \"%1\": no tab %2 for the group %3")
+                                    .arg(resource)
+                                    .arg(tabId)
+                                    .arg(group.Group.Name));
+            tab->Groups.append(markupGroup(group));
+        }
         for (const TUIRibbonAddedTab& tab : std::as_const(FAddedTabs)) {
             declare(tab.Tab);
             TMarkupTab markupTab{tab.Tab.Name, {}};
-            for (const TUIRibbonAddedGroup& group : tab.Groups) {
-                declare(group.Group);
-                TMarkupGroup markupGroup{group.Group.Name, {}, group.CollapseOrder};
-                for (const TUIRibbonAddedCommand& button : group.Buttons) {
-                    declare(button);
-                    markupGroup.Buttons.append(button.Name);
-                }
-                markupTab.Groups.append(markupGroup);
-            }
+            for (const TUIRibbonAddedGroup& group : tab.Groups)
+                markupTab.Groups.append(markupGroup(group));
             markup.Tabs.append(markupTab);
         }
     }

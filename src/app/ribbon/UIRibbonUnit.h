@@ -140,6 +140,9 @@ public:
     // tipped and collapsed as the markup's are. Load throws Exception when an id or a name is
     // taken already. Ignored once the ribbon has loaded.
     void AddTab(TUIRibbonAddedTab tab);
+    // A group put after the groups of the markup's tab `tabId`, as AddTab puts its groups;
+    // Load throws Exception when there is no such tab. Ignored once the ribbon has loaded.
+    void AddGroup(int tabId, TUIRibbonAddedGroup group);
     const QString& ResourceName() const { return FResourceName; }
 
     // Command objects in the order they were created (the markup's command order).
@@ -198,6 +201,7 @@ private:
     QString FResourceName;
     bool FLoaded = false;
     QList<TUIRibbonAddedTab> FAddedTabs;
+    QList<std::pair<int, TUIRibbonAddedGroup>> FAddedGroups;
     QList<TUICommand*> FCommands;
     int FActiveTab = -1;
     bool FMinimized = false;
