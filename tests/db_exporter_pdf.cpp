@@ -1,6 +1,6 @@
 // auditor-export --format pdf: A4 landscape pages, each headed by the title, the data source and
 // filters, the time and "Страница N от M"; every cell of the CSV export of the same rows is in
-// the document's text, in order; a page count as the document has; refusals of what a PDF is not.
+// the document's text, in order, amounts in the grid's format; a page count as the document has; refusals of what a PDF is not.
 #include "ExporterRun.h"
 #include "TestSupport.h"
 #include "common/CodePage1251.h"
@@ -72,7 +72,8 @@ TEST(ExporterPdf, EveryCellOnPagesThatSayTheirNumber)
         flat.remove(QRegularExpression(QStringLiteral("\\s")));
         const QStringList lines = FromWindows1251(ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         qsizetype at = 0;
-        int cells = 0;
+        int cells = 0, amounts = 0;
+        const QRegularExpression oneDecimal(QStringLiteral("^-?\\d+\\.\\d$"));
         for (qsizetype l = 1; l < lines.size(); ++l)
             for (QString cell : lines[l].split(u'\t')) {
                 // The CSV's escapes ("\\" a backslash; "\-", "\_", "\." a TAB, LF, CR) as the
@@ -94,8 +95,14 @@ TEST(ExporterPdf, EveryCellOnPagesThatSayTheirNumber)
                 ASSERT_GE(found, 0) << "line " << l << ": " << cell.toStdString();
                 at = found + cell.size();
                 ++cells;
+                // An amount with one decimal is written with two, as the grid shows it.
+                if (oneDecimal.match(cell).hasMatch()) {
+                    EXPECT_EQ(flat.mid(at, 1), QStringLiteral("0")) << "line " << l << ": " << cell.toStdString();
+                    ++amounts;
+                }
             }
         EXPECT_GT(cells, 100);
+        EXPECT_GT(amounts, 0);
         EXPECT_TRUE(made.err.contains(QStringLiteral("%1 records written").arg(lines.size() - 1))) << made.err.toStdString();
     }
 
