@@ -2,6 +2,7 @@
 #include "MainUnit.h"
 
 #include "AboutUnit.h"
+#include "DocumentCommandsUnit.h"
 #include "app/ribbon/RibbonMarkup.h"
 #include "checks/CheckCommandsUnit.h"
 #include "db/ChooseDBUnit.h"
@@ -167,6 +168,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     FChecks = std::make_unique<TCheckCommands>(
         FMdiArea, [this] { return FDBModel.get(); }, [this] { return FRepository.get(); });
     AddChecksTab(*Ribbon());
+    Ribbon()->AddGroup(CmdTools, DocumentsGroup());
     // A journal that cannot be written is said once, under the windows; the work goes on.
     JournalFailureHook() = [this](const QString& reason) {
         statusBar()->showMessage(
@@ -396,6 +398,12 @@ void TMainForm::RibbonCommandCreated(TUIRibbon* sender, TUICommand* command)
         break;
     case CmdExportCSV:
         action->OnExecute = [this](const TUICommandActionEventArgs&) { SendToActiveReport(WM_EXPORT_CSV); };
+        break;
+    case CmdExportPdf:
+        action->OnExecute = [this](const TUICommandActionEventArgs&) { SendToActiveReport(WM_EXPORT_PDF); };
+        break;
+    case CmdPrint:
+        action->OnExecute = [this](const TUICommandActionEventArgs&) { SendToActiveReport(WM_PRINT_REPORT); };
         break;
     default:
         if (IsCheckCommand(id)) {

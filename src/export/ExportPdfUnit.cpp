@@ -1,7 +1,9 @@
 // The PDF export (see ExportPdfUnit.h).
 #include "ExportPdfUnit.h"
 
+#include "ExportFileDialogUnit.h"
 #include "PdfColumnsUnit.h"
+#include "db/DataSourceUnit.h"
 #include "db/Exception.h"
 #include "db/FieldUnit.h"
 #include "db/QueryUnit.h"
@@ -14,18 +16,25 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace {
 
-constexpr double kPad = 3;       // points left and right of a cell's text
-constexpr double kRowPad = 1.5;  // points above and below
+// The painter's unit: a tenth of a point. At whole points to the unit a font would be drawn in
+// a rounded size (5.5 pt as 6) and its texts would outgrow the widths measured for them.
+constexpr double kUnit = TExportPdfStrategy::kResolution / 72.0; // units to the point
+constexpr double kPad = 3 * kUnit;      // left and right of a cell's text
+constexpr double kRowPad = 1.5 * kUnit; // above and below
 
-// A cell as the text export writes it, on one line: line breaks and tabs become spaces.
+// A cell as the grid shows it (amounts with their decimals, dates as the grid writes them), on
+// one line: line breaks and tabs become spaces.
 QString CellText(const TField& f)
 {
     if (f.IsNull())
         return {};
-    QString text = IsNumericFieldType(f.DataType()) || IsTemporalFieldType(f.DataType()) ? f.DisplayText() : f.AsString();
+    QString text = IsNumericFieldType(f.DataType()) || IsTemporalFieldType(f.DataType()) ? TDataSource::GridText(f)
+                                                                                          : f.AsString();
     for (QChar& c : text)
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
@@ -40,6 +49,17 @@ int WrapFlags(const QString& text, double width, const QFontMetricsF& metrics)
         if (metrics.horizontalAdvance(word) > width)
             return Qt::TextWordWrap | Qt::TextWrapAnywhere;
     return Qt::TextWordWrap;
+}
+
+// The widest word of `text`, whose whole width is `whole`.
+double WidestWord(const QString& text, double whole, const QFontMetricsF& metrics)
+{
+    if (!text.contains(u' '))
+        return whole;
+    double widest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
 }
 
 } // namespace
@@ -61,33 +81,74 @@ TExportPdfStrategy::~TExportPdfStrategy()
         FFile.cancelWriting();
 }
 
-bool TExportPdfStrategy::BeginExport()
+bool TExportPdfStrategy::Init(int aRecCount)
+{
+    const bool result = TExportStrategyAbs::Init(aRecCount);
+    if (!FExportOpts.FileName.isEmpty())
+        return result;
+    FExportOpts.FileName = ChooseExportFile(
+        {QStringLiteral("Запис на PDF документ"),
+         {QStringLiteral("PDF документи (*.pdf)"), QStringLiteral("Всички файлове (*)")},
+         QStringLiteral(".pdf")},
+        FExportOpts.Title, FExportOpts.DataSourceFiles);
+    return !FExportOpts.FileName.isEmpty() && result;
+}
+
+void TExportPdfStrategy::SetPage(QPagedPaintDevice& device)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(QPageLayout::Landscape);
+    device.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
+QPagedPaintDevice* TExportPdfStrategy::OpenDevice()
 {
     if (FExportOpts.FileName.isEmpty()) {
         ShowError(QStringLiteral("A PDF export needs a file name"));
-        return false;
+        return nullptr;
     }
     FFile.setFileName(FExportOpts.FileName);
     if (!FFile.open(QIODevice::WriteOnly)) {
         ShowError(QStringLiteral("Impossible writing to file \"") + FExportOpts.ShownName() + QStringLiteral("\": ") +
                   FFile.errorString());
-        return false;
+        return nullptr;
     }
-    if (!FSpool.open()) {
+    FWriter = std::make_unique<QPdfWriter>(&FFile);
+    SetPage(*FWriter);
+    FWriter->setResolution(kResolution);
+    FWriter->setTitle(FExportOpts.Title);
+    FWriter->setCreator(QStringLiteral("Дравик Одитор Продажби"));
+    return FWriter.get();
+}
+
+void TExportPdfStrategy::CloseDevice(bool Success)
+{
+    if (!FWriter)
+        return;
+    FWriter.reset(); // the document is complete once the painter has ended
+    if (!Success) {
         FFile.cancelWriting();
+        return;
+    }
+    if (!FFile.commit())
+        throw Exception(QStringLiteral("Writing to \"%1\" failed: %2").arg(FExportOpts.ShownName(), FFile.errorString()));
+}
+
+bool TExportPdfStrategy::BeginExport()
+{
+    if (!FSpool.open()) {
         ShowError(QStringLiteral("Cannot make a temporary file: ") + FSpool.errorString());
         return false;
     }
+    FDevice = OpenDevice();
+    if (!FDevice)
+        return false;
     FSpoolStream = std::make_unique<QDataStream>(&FSpool);
-    FWriter = std::make_unique<QPdfWriter>(&FFile);
-    FWriter->setPageSize(QPageSize(QPageSize::A4));
-    FWriter->setPageOrientation(QPageLayout::Landscape);
-    FWriter->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    FWriter->setResolution(72); // a unit of the painter is a point
-    FWriter->setTitle(FExportOpts.Title);
-    FWriter->setCreator(QStringLiteral("Дравик Одитор Продажби"));
     FFont = QFont(QStringLiteral("DejaVu Sans"));
     FFont.setPointSizeF(kBaseSize);
+    // Unhinted advances scale with the size: a text measured at the base size takes its
+    // scaled width at the size the page is drawn in.
+    FFont.setHintingPreference(QFont::PreferNoHinting);
     return true;
 }
 
@@ -97,9 +158,10 @@ void TExportPdfStrategy::WriteHeader()
     FCaptions.clear();
     FNumeric.clear();
     FNatural.clear();
+    FWords.clear();
     QFont bold = FFont;
     bold.setBold(true);
-    const QFontMetricsF boldMetrics(bold, FWriter.get());
+    const QFontMetricsF boldMetrics(bold, FDevice);
     for (int i = 0; i < FldCount; ++i) {
         int width = 0;
         const TField* f = GetExportField(i, width);
@@ -107,20 +169,27 @@ void TExportPdfStrategy::WriteHeader()
             continue;
         FFields.push_back(i);
         FCaptions << f->DisplayName();
-        FNumeric.push_back(IsNumericFieldType(f->DataType()));
-        FNatural.push_back(boldMetrics.horizontalAdvance(f->DisplayName()) + 2 * kPad);
+        FNumeric.push_back(f->Alignment == taRightJustify); // as the grid aligns it
+        // A title wraps at its words, as in the grid: a column is as wide as its longest
+        // value, or as the longest word of its title.
+        FWords.push_back(WidestWord(f->DisplayName(), boldMetrics.horizontalAdvance(f->DisplayName()), boldMetrics));
+        FNatural.push_back(FWords.back());
     }
 }
 
 void TExportPdfStrategy::WriteRecord()
 {
-    const QFontMetricsF metrics(FFont, FWriter.get());
+    const QFontMetricsF metrics(FFont, FDevice);
     QStringList row;
     for (size_t c = 0; c < FFields.size(); ++c) {
         int width = 0;
         const TField* f = GetExportField(FFields[c], width);
         row << (f ? CellText(*f) : QString());
-        FNatural[c] = std::max(FNatural[c], metrics.horizontalAdvance(row.back()) + 2 * kPad);
+        const double whole = metrics.horizontalAdvance(row.back());
+        if (whole > FWords[c]) { // else neither it nor its words are wider than what was seen
+            FNatural[c] = std::max(FNatural[c], whole);
+            FWords[c] = std::max(FWords[c], WidestWord(row.back(), whole, metrics));
+        }
     }
     *FSpoolStream << row;
     if (FSpoolStream->status() != QDataStream::Ok)
@@ -131,11 +200,11 @@ void TExportPdfStrategy::WriteRecord()
 int TExportPdfStrategy::Pages(const TLayout& layout, bool draw)
 {
     QPainter painter;
-    if (draw && !painter.begin(FWriter.get()))
+    if (draw && !painter.begin(FDevice))
         throw Exception(QStringLiteral("Cannot write the PDF document \"%1\"").arg(FExportOpts.ShownName()));
     const TPdfColumnsFit& fit = layout.Fit;
-    const QFontMetricsF cellMetrics(layout.Cell, FWriter.get());
-    const QFontMetricsF boldMetrics(layout.Bold, FWriter.get());
+    const QFontMetricsF cellMetrics(layout.Cell, FDevice);
+    const QFontMetricsF boldMetrics(layout.Bold, FDevice);
     const double lineHeight = cellMetrics.height();
     const auto cellHeight = [&](const QString& text, size_t c) {
         if (!fit.Wraps[c] || text.isEmpty())
@@ -143,20 +212,26 @@ int TExportPdfStrategy::Pages(const TLayout& layout, bool draw)
         const double width = fit.Widths[c] - 2 * kPad;
         return cellMetrics.boundingRect(QRectF(0, 0, width, 1e9), WrapFlags(text, width, cellMetrics), text).height();
     };
+    const std::pair<int, int> range = DrawnPages();
+    const int firstDrawn = range.first;
+    const int lastDrawn = range.second;
     int page = 0;
+    int drawnPages = 0;
+    bool drawing = false; // this page is drawn
     double y = 0;
     const auto head = [&] {
         ++page;
         y = layout.Page.top();
-        if (!draw) {
+        drawing = draw && (firstDrawn <= 0 || (page >= firstDrawn && page <= lastDrawn));
+        if (!drawing) {
             y += layout.HeadHeight;
             return;
         }
-        if (page > 1)
-            FWriter->newPage();
+        if (drawnPages++ > 0)
+            FDevice->newPage();
         const double width = layout.Page.width();
         painter.setFont(layout.Title);
-        const double titleHeight = QFontMetricsF(layout.Title, FWriter.get()).height();
+        const double titleHeight = QFontMetricsF(layout.Title, FDevice).height();
         painter.drawText(QRectF(layout.Page.left(), y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          FExportOpts.Title);
         y += titleHeight;
@@ -166,11 +241,11 @@ int TExportPdfStrategy::Pages(const TLayout& layout, bool draw)
             painter.drawText(QRectF(layout.Page.left(), y, width, box.height()), Qt::TextWordWrap, line);
             y += box.height();
         }
-        const double smallHeight = QFontMetricsF(layout.Small, FWriter.get()).height();
+        const double smallHeight = QFontMetricsF(layout.Small, FDevice).height();
         painter.drawText(QRectF(layout.Page.left(), y, width, smallHeight), Qt::AlignLeft, layout.Made);
         painter.drawText(QRectF(layout.Page.left(), y, width, smallHeight), Qt::AlignRight,
                          QStringLiteral("Страница %1 от %2").arg(page).arg(layout.PageCount));
-        y += smallHeight + 2;
+        y += smallHeight + 2 * kUnit;
         // The column titles, on a grey band.
         painter.setFont(layout.Bold);
         double x = layout.Page.left();
@@ -178,7 +253,7 @@ int TExportPdfStrategy::Pages(const TLayout& layout, bool draw)
                          QColor(0xe4, 0xe8, 0xee));
         for (size_t c = 0; c < fit.Widths.size(); ++c) {
             painter.drawText(QRectF(x + kPad, y + kRowPad, fit.Widths[c] - 2 * kPad, layout.TitlesHeight - 2 * kRowPad),
-                             (FNumeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom |
+                             (FNumeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom | Qt::TextDontClip |
                                  WrapFlags(FCaptions[int(c)], fit.Widths[c] - 2 * kPad, boldMetrics),
                              FCaptions[int(c)]);
             x += fit.Widths[c];
@@ -200,15 +275,19 @@ int TExportPdfStrategy::Pages(const TLayout& layout, bool draw)
         height += 2 * kRowPad;
         // A row goes whole onto a page; only a row taller than a whole page's body starts one
         // and runs past it.
-        if (y + height > layout.Page.bottom() && y > layout.Page.top() + layout.HeadHeight + 0.01)
+        if (y + height > layout.Page.bottom() && y > layout.Page.top() + layout.HeadHeight + 0.01) {
+            if (draw && lastDrawn > 0 && page >= lastDrawn)
+                break; // the pages after a print range are not drawn
             head();
-        if (draw) {
+        }
+        if (drawing) {
             double x = layout.Page.left();
             if (r % 2 == 1)
                 painter.fillRect(QRectF(x, y, std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0.0), height),
                                  QColor(0xf5, 0xf7, 0xfa));
             for (size_t c = 0; c < fit.Widths.size() && c < size_t(row.size()); ++c) {
-                const int flags = (FNumeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
+                // Never clipped: a text a hair wider than its column shows whole.
+                const int flags = (FNumeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextDontClip |
                                   (fit.Wraps[c] ? WrapFlags(row[int(c)], fit.Widths[c] - 2 * kPad, cellMetrics) : 0);
                 painter.drawText(QRectF(x + kPad, y + kRowPad, fit.Widths[c] - 2 * kPad, height - 2 * kRowPad), flags,
                                  row[int(c)]);
@@ -235,9 +314,15 @@ void TExportPdfStrategy::WriteFooter()
     if (!FSpool.flush())
         throw Exception(QStringLiteral("Cannot write the temporary file of the PDF export"));
     TLayout layout;
-    layout.Page = FWriter->pageLayout().paintRectPoints();
+    layout.Page = FDevice->pageLayout().paintRectPixels(kResolution);
     layout.Page.moveTo(0, 0);
-    layout.Fit = FitPdfColumns(FNatural, layout.Page.width(), kBaseSize, kFloorSize, 24);
+    // Every text is given half a point to spare, so that the rounding of its scaled width
+    // never breaks it.
+    std::vector<double> natural = FNatural, words = FWords;
+    for (std::vector<double>* widths : {&natural, &words})
+        for (double& w : *widths)
+            w += kUnit / 2;
+    layout.Fit = FitPdfColumns(natural, layout.Page.width(), kBaseSize, kFloorSize, 24 * kUnit, words, 2 * kPad);
     layout.Cell = FFont;
     layout.Cell.setPointSizeF(layout.Fit.FontSize);
     layout.Bold = layout.Cell;
@@ -256,11 +341,11 @@ void TExportPdfStrategy::WriteFooter()
         layout.Made += QStringLiteral(" · Потребител: ") + FExportOpts.User;
     // The heading's height, as a page draws it.
     const double width = layout.Page.width();
-    double head = QFontMetricsF(layout.Title, FWriter.get()).height();
+    double head = QFontMetricsF(layout.Title, FDevice).height();
     for (const QString& line : layout.HeadLines)
-        head += QFontMetricsF(layout.Small, FWriter.get()).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, line).height();
-    head += QFontMetricsF(layout.Small, FWriter.get()).height() + 2;
-    const QFontMetricsF boldMetrics(layout.Bold, FWriter.get());
+        head += QFontMetricsF(layout.Small, FDevice).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, line).height();
+    head += QFontMetricsF(layout.Small, FDevice).height() + 2 * kUnit;
+    const QFontMetricsF boldMetrics(layout.Bold, FDevice);
     double titles = boldMetrics.height();
     for (size_t c = 0; c < layout.Fit.Widths.size(); ++c) {
         const double w = layout.Fit.Widths[c] - 2 * kPad;
@@ -272,17 +357,13 @@ void TExportPdfStrategy::WriteFooter()
     layout.TitlesHeight = titles + 2 * kRowPad;
     layout.HeadHeight = head + layout.TitlesHeight;
     layout.PageCount = Pages(layout, false);
-    FPages = Pages(layout, true);
+    FPages = layout.PageCount;
+    Pages(layout, true);
 }
 
 void TExportPdfStrategy::EndExport(bool Success)
 {
     FSpoolStream.reset();
-    FWriter.reset(); // the document is complete once the painter has ended
-    if (!Success) {
-        FFile.cancelWriting();
-        return;
-    }
-    if (!FFile.commit())
-        throw Exception(QStringLiteral("Writing to \"%1\" failed: %2").arg(FExportOpts.ShownName(), FFile.errorString()));
+    if (std::exchange(FDevice, nullptr))
+        CloseDevice(Success);
 }

@@ -3,6 +3,7 @@
 
 #include "ExportExcelUnit.h"
 #include "ExportPdfUnit.h"
+#include "ExportPrintUnit.h"
 #include "ExportTextUnit.h"
 #include "db/DataSourceUnit.h"
 #include "db/Exception.h"
@@ -52,6 +53,7 @@ std::unique_ptr<TExportStrategyAbs> TExportStrategyAbs::GetInstance(const RExpor
     case ekTextFile: return std::make_unique<TExportTextStrategy>(exportOpts, aDataSource, aDataSet);
     case ekExcel: return std::make_unique<TExportExcelStrategy>(exportOpts, aDataSource, aDataSet);
     case ekPdf: return std::make_unique<TExportPdfStrategy>(exportOpts, aDataSource, aDataSet);
+    case ekPrint: return std::make_unique<TExportPrintStrategy>(exportOpts, aDataSource, aDataSet);
     }
     throw Exception(QStringLiteral("Not implemented Export Kind - Init"));
 }
@@ -372,7 +374,7 @@ void TExportForm::RunExport()
         lblInfo->setText(done ? QStringLiteral("Data was exported succesfully!") : QStringLiteral("Data was not exported!"));
         if (done) {
             ShowDetail(FExportStrat->Notice());
-            FDone = TDone{FExportStrat->ExportOptions().ShownName(), FDataSet ? FDataSet->RecordCount() : RecCount};
+            FDone = TDone{FExportStrat->TargetName(), FDataSet ? FDataSet->RecordCount() : RecCount};
         }
     } catch (const Exception& e) {
         lblInfo->setText(QStringLiteral("There was problem exporting data!"));

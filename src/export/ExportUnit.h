@@ -20,7 +20,8 @@ class QTableView;
 
 inline constexpr QEvent::Type WM_START_EXPORT = QEvent::Type(1038);
 
-enum TExportKind : std::uint8_t { ekTextFile = 0, ekExcel = 1, ekPdf = 2 };
+// ekPrint: the pages of a PDF export, on a printer.
+enum TExportKind : std::uint8_t { ekTextFile = 0, ekExcel = 1, ekPdf = 2, ekPrint = 3 };
 
 struct RExportOptions {
     TExportKind ExportKind = ekTextFile;
@@ -82,6 +83,8 @@ public:
     // What the user should know of an export beyond its outcome (text lost on the way);
     // empty when there is nothing.
     virtual QString Notice() const { return {}; }
+    // Where the rows went, as the export's record names it: the file (a printer for a print).
+    virtual QString TargetName() const { return FExportOpts.ShownName(); }
     virtual bool Init(int aRecCount);
     // The fixed sequence: open the target, header, every record, footer, close. False when
     // nothing (or, after a cancel, not everything) was exported; the target is then removed.

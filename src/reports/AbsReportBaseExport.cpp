@@ -73,8 +73,10 @@ void TAbsReportBaseForm::ExportReport(TExportKind kind)
     ExportQuery.OnOpenError = nullptr;
     ExportQuery.OpenAsync();
     RExportOptions opts = TExportForm::GetReportOpts(kind, windowTitle());
-    if (FDbModel)
+    if (FDbModel) {
         opts.DataSourceFiles = DataSourceFiles(*FDbModel);
+        opts.User = FDbModel->UserName; // a PDF's pages name who made them
+    }
     opts.Subject = RunSubject(FDbModel ? FDbModel->DSN : QString(), FilterWords());
     const QStringList conditions = ExportConditions();
     if (!conditions.isEmpty()) { // under the title, which then heads the file

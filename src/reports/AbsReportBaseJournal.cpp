@@ -38,9 +38,17 @@ void TAbsReportBaseForm::JournalExport(TExportKind kind, const QString& file, qi
 {
     QJsonObject o = WindowFields(GridDef(), windowTitle(), FDbModel);
     o[QStringLiteral("filters")] = QJsonArray::fromStringList(FilterWords());
-    o[QStringLiteral("format")] = kind == ekExcel ? QStringLiteral("xlsx") : QStringLiteral("csv");
-    o[QStringLiteral("file")] = QFileInfo(file).absoluteFilePath();
+    o[QStringLiteral("format")] = kind == ekExcel ? QStringLiteral("xlsx")
+                                  : kind == ekPdf ? QStringLiteral("pdf")
+                                  : kind == ekPrint ? QStringLiteral("print")
+                                                    : QStringLiteral("csv");
     o[QStringLiteral("records")] = double(records);
-    o[QStringLiteral("sha256")] = JournalFileSha(file);
+    // A print names its printer; a print to a file, like every export, the file and its SHA-256.
+    if (kind == ekPrint && !QFileInfo(file).isAbsolute()) {
+        o[QStringLiteral("printer")] = file;
+    } else {
+        o[QStringLiteral("file")] = QFileInfo(file).absoluteFilePath();
+        o[QStringLiteral("sha256")] = JournalFileSha(file);
+    }
     JournalNote(QStringLiteral("export"), o);
 }

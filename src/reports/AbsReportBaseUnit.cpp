@@ -270,9 +270,12 @@ bool TAbsReportBaseForm::event(QEvent* e)
         ToggleFilters();
         return true;
     }
-    if (type == WM_EXPORT_CSV || type == WM_EXPORT_EXCEL) {
+    if (type == WM_EXPORT_CSV || type == WM_EXPORT_EXCEL || type == WM_EXPORT_PDF || type == WM_PRINT_REPORT) {
         try {
-            ExportReport(type == WM_EXPORT_CSV ? ekTextFile : ekExcel);
+            ExportReport(type == WM_EXPORT_CSV     ? ekTextFile
+                         : type == WM_EXPORT_EXCEL ? ekExcel
+                         : type == WM_EXPORT_PDF   ? ekPdf
+                                                   : ekPrint);
         } catch (const Exception& ex) {
             ShowErrorBox(ex.Message());
         }

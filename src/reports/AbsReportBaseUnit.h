@@ -37,6 +37,9 @@ class TReportSortFind;
 inline constexpr QEvent::Type WM_EXPORT_CSV = QEvent::Type(1027);
 inline constexpr QEvent::Type WM_EXPORT_EXCEL = QEvent::Type(1047);
 inline constexpr QEvent::Type WM_TOGGLE_FILTERS = QEvent::Type(2034);
+// The working papers' commands: the rows as a PDF document, and printed.
+inline constexpr QEvent::Type WM_EXPORT_PDF = QEvent::Type(2101);
+inline constexpr QEvent::Type WM_PRINT_REPORT = QEvent::Type(2102);
 
 enum class TLoadingState { lsBlank, lsLoading, lsLoaded };
 
