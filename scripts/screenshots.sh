@@ -3,7 +3,8 @@
 # main window (both tabs, application menu, key tips, narrow), data source chooser,
 # password dialog, About, and report windows: a sales report before its first run (and its
 # calendar), while its page loads, with a page of rows (and a pager tooltip), run again with
-# a store chosen (the summary bar names the filters), and a nomenclature with its rows.
+# a store chosen (the summary bar names the filters), and a nomenclature with its rows; the
+# first pages of two PDF exports.
 # Writes PNG files into the folder given (default build/screenshots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -251,4 +252,19 @@ wait_pixel $header_x $header_y F9F9F9 60
 park_mouse; shot report-nomenclature 1
 kill $pid; wait $pid 2>/dev/null || true
 kill $wm 2>/dev/null || true
+
+# PDF documents as their pages look: a month of the sales summary and a check's findings,
+# their first pages drawn by poppler.
+first_day=$(sqlite3 build/demo/audit-demo.sqlite "SELECT min(date(EndDocDate)) FROM SalesDetailsAudit" 2>/dev/null || true)
+first_day=${first_day:-2026-03-01}
+month="--from $first_day --to $(date -d "$first_day +30 days" +%F)"
+for doc in "pdf-report --report sales-summary $month" "pdf-check --check sale-payments"; do
+  # shellcheck disable=SC2086
+  set -- $doc
+  name=$1; shift
+  build/bin/auditor-export --dsn AuditDemoPg --user dba --password sql "$@" --format pdf \
+    --output "$work/$name.pdf" --quiet
+  pdftoppm -r 90 -png -f 1 -l 1 -singlefile "$work/$name.pdf" "$out/$name"
+  echo "$out/$name.png"
+done
 exit $failed

@@ -334,8 +334,10 @@ void TExportPdfStrategy::WriteFooter()
     layout.Small.setPointSizeF(7);
     if (!FExportOpts.Subject.isEmpty()) // the data source and the run's filters
         layout.HeadLines << FExportOpts.Subject;
-    if (FExportOpts.Conditions)
-        layout.HeadLines << *FExportOpts.Conditions;
+    if (FExportOpts.Conditions) // those the subject names already are not said twice
+        for (const QString& line : *FExportOpts.Conditions)
+            if (!FExportOpts.Subject.split(QStringLiteral(" · ")).contains(line))
+                layout.HeadLines << line;
     layout.Made = QStringLiteral("Изготвено: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     if (!FExportOpts.User.isEmpty())
         layout.Made += QStringLiteral(" · Потребител: ") + FExportOpts.User;
