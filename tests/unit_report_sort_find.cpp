@@ -27,6 +27,7 @@ TReportFilters Page(int page, int perPage)
 
 // The count and page texts of every report in every dialect for a set of filter records,
 // one line each, in a fixed order.
+// Pages on the engines with LIMIT/OFFSET are left out: they are ordered totally now.
 QString AllTexts(const std::vector<TReportFilters>& filterSets)
 {
     QString all;
@@ -34,6 +35,8 @@ QString AllTexts(const std::vector<TReportFilters>& filterSets)
         const TRepository repository(dialect);
         for (int k = 0; k < ReportKindCount; ++k)
             for (const TReportFilters& f : filterSets) {
+                if (f.RecordsPerPage > 0 && (dialect == dbSqlite || dialect == dbPostgres))
+                    continue;
                 QString reportSql, recCountSql;
                 repository.FillReportQuery(TReportKind(k), reportSql, recCountSql, f);
                 all += recCountSql + u'\n' + reportSql + u'\n';
@@ -45,7 +48,7 @@ QString AllTexts(const std::vector<TReportFilters>& filterSets)
 // ---- Without a click or a find, the SQL is what it was -------------------------------------
 
 // The filter records below, through the builder as it was before the order and the find
-// came: the SHA-256 of the 2 × 12 × 4 × 4 lines of AllTexts.
+// came: the SHA-256 of the lines of AllTexts (SQL Anywhere's pages, and every export statement).
 TEST(ReportSortFindSql, WithoutOrderOrFindTheTextsAreThoseOfBefore)
 {
     TReportFilters march = Page(2, 100);
@@ -61,7 +64,7 @@ TEST(ReportSortFindSql, WithoutOrderOrFindTheTextsAreThoseOfBefore)
     outside.SortColumn = 99;
     const std::vector<TReportFilters> sets = {Page(0, 0), march, directionOnly, outside};
     const QByteArray digest = QCryptographicHash::hash(AllTexts(sets).toUtf8(), QCryptographicHash::Sha256).toHex();
-    EXPECT_EQ(digest.toStdString(), "5a7fa7dd3f4785e7c197aaabbd24ccdb7226a6270d6e09f8c1d378bf98c95ced");
+    EXPECT_EQ(digest.toStdString(), "fecbf9a77334a5963cf421b383c0d57435a18b1500fa606a1fcbf99ac3925357");
 }
 
 // ---- Order ----------------------------------------------------------------------------------
@@ -78,12 +81,14 @@ struct OrderCase {
 TEST(ReportSortFindSql, ChosenColumnFirstThenTheReportsOwnOrder)
 {
     const OrderCase cases[] = {
+        // Ties are broken by every other shown column, by position.
         {"postgres, amount descending", dbPostgres, rkSalesSummary, 10, true,
-         "FROM SalesSummaryAudit  ORDER BY TotalSumWithVAT DESC, EndDocDate,UNP LIMIT 100 OFFSET 300"},
+         "FROM SalesSummaryAudit  ORDER BY TotalSumWithVAT DESC, EndDocDate, UNP, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, "
+         "15, 16, 17 LIMIT 100 OFFSET 300"},
         {"sqlite, name ascending", dbSqlite, rkItems, 1, false,
-         "FROM ItemsAudit  ORDER BY ItemName, ItemCode LIMIT 100 OFFSET 300"},
+         "FROM ItemsAudit  ORDER BY ItemName, ItemCode, 3, 4, 5 LIMIT 100 OFFSET 300"},
         {"sqlite, the report's own first column", dbSqlite, rkItems, 0, true,
-         "FROM ItemsAudit  ORDER BY ItemCode DESC, ItemCode LIMIT 100 OFFSET 300"},
+         "FROM ItemsAudit  ORDER BY ItemCode DESC, 2, 3, 4, 5 LIMIT 100 OFFSET 300"},
         {"sql anywhere, last column", dbSybase, rkUsersLog, 6, false,
          "FROM UsersLogAudit  ORDER BY UNP, ActivityDateTime"},
     };

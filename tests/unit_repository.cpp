@@ -101,17 +101,17 @@ TEST(RepositoryQueries, WholeTextsOfTheExamples)
          "SELECT count(*) FROM ItemsAudit "},
         {"sqlite sales summary", dbSqlite, &TRepository::FillSalesSummaryQuery, march,
          "SELECT " + kSummaryItems + "FROM SalesSummaryAudit " + summaryWhereIso +
-             " ORDER BY EndDocDate,UNP LIMIT 100 OFFSET 200",
+             " ORDER BY EndDocDate, UNP, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17 LIMIT 100 OFFSET 200",
          "SELECT count(*) FROM SalesSummaryAudit " + summaryWhereIso},
         {"postgres sales summary", dbPostgres, &TRepository::FillSalesSummaryQuery, march,
          "SELECT " + kSummaryItems + "FROM SalesSummaryAudit " + summaryWhereIso +
-             " ORDER BY EndDocDate,UNP LIMIT 100 OFFSET 200",
+             " ORDER BY EndDocDate, UNP, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17 LIMIT 100 OFFSET 200",
          "SELECT count(*) FROM SalesSummaryAudit " + summaryWhereIso},
         {"sqlite items", dbSqlite, &TRepository::FillItemsQuery, firstPage,
-         "SELECT " + kItemsItems + "FROM ItemsAudit  ORDER BY ItemCode LIMIT 100 OFFSET 0",
+         "SELECT " + kItemsItems + "FROM ItemsAudit  ORDER BY ItemCode, 2, 3, 4, 5 LIMIT 100 OFFSET 0",
          "SELECT count(*) FROM ItemsAudit "},
         {"postgres items", dbPostgres, &TRepository::FillItemsQuery, firstPage,
-         "SELECT " + kItemsItems + "FROM ItemsAudit  ORDER BY ItemCode LIMIT 100 OFFSET 0",
+         "SELECT " + kItemsItems + "FROM ItemsAudit  ORDER BY ItemCode, 2, 3, 4, 5 LIMIT 100 OFFSET 0",
          "SELECT count(*) FROM ItemsAudit "},
     };
     for (const WholeTextCase& c : cases) {
@@ -221,14 +221,14 @@ TEST(RepositoryQueries, PagingClause)
         {dbSybase, 3, 0, "", ""},
         {dbSybase, 3, -100, "", ""},
         {dbSybase, 30000, 100000, "TOP 100000 START AT 3000000001", ""}, // past 32 bits
-        {dbSqlite, 0, 300, "", " LIMIT 300 OFFSET 0"},
-        {dbSqlite, 1, 300, "", " LIMIT 300 OFFSET 300"},
-        {dbSqlite, 3, 300, "", " LIMIT 300 OFFSET 900"},
+        {dbSqlite, 0, 300, "", ", 2, 3, 4, 5 LIMIT 300 OFFSET 0"},
+        {dbSqlite, 1, 300, "", ", 2, 3, 4, 5 LIMIT 300 OFFSET 300"},
+        {dbSqlite, 3, 300, "", ", 2, 3, 4, 5 LIMIT 300 OFFSET 900"},
         {dbSqlite, 3, 0, "", ""},
         {dbSqlite, 3, -100, "", ""},
-        {dbPostgres, 3, 300, "", " LIMIT 300 OFFSET 900"},
+        {dbPostgres, 3, 300, "", ", 2, 3, 4, 5 LIMIT 300 OFFSET 900"},
         {dbPostgres, 0, 0, "", ""},
-        {dbPostgres, 30000, 100000, "", " LIMIT 100000 OFFSET 3000000000"},
+        {dbPostgres, 30000, 100000, "", ", 2, 3, 4, 5 LIMIT 100000 OFFSET 3000000000"},
     };
     for (const PagingCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "dialect " << int(c.dialect) << ", page " << c.page << " of "

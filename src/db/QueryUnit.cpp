@@ -146,10 +146,17 @@ void TQuery::ExecuteStatement(TRunResult& run)
     std::vector<QByteArray> keep;
     std::vector<SQLLEN> ind;
     BindParams(stmt, keep, ind);
-    SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(W(FSql)), SQL_NTS);
+    QString made;
+    if (FStatementOfPrelude && run.PreludeDone) {
+        bool number = false;
+        const qint64 value = run.PreludeValue.toLongLong(&number);
+        made = FStatementOfPrelude(number ? value : -1);
+    }
+    const QString& sql = made.isEmpty() ? FSql : made;
+    SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(W(sql)), SQL_NTS);
     if (rc != SQL_NO_DATA)
         OdbcCheck(rc, SQL_HANDLE_STMT, stmt, "SQLExecDirect");
-    DescribeColumns(run, *FConnection, FSql, FComputedTypes);
+    DescribeColumns(run, *FConnection, sql, FComputedTypes);
     if (!run.HasResult)
         return;
     // Values that may have to be read again (texts longer than their slot, NULLs hiding a
@@ -206,6 +213,12 @@ void TQuery::SetPreludeSQL(const QString& sql, std::function<void(bool)> mode)
     CheckInactive("SetPreludeSQL");
     FPreludeSql = sql;
     FPreludeMode = std::move(mode);
+}
+
+void TQuery::SetStatementOfPrelude(std::function<QString(qint64 value)> make)
+{
+    CheckInactive("SetStatementOfPrelude");
+    FStatementOfPrelude = std::move(make);
 }
 
 void TQuery::SetRunMode(std::function<void(bool)> mode)

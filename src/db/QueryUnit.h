@@ -71,6 +71,11 @@ public:
     // thread that runs it (the data manager's plain mode for one-row statements). Kept until
     // set again.
     void SetPreludeSQL(const QString& sql, std::function<void(bool)> mode = {});
+    // The query's statement made from the prelude's value once it has run (a page read from
+    // its end needs the count): called on the thread that runs them, with the value as a
+    // number (-1 for none); the statement of SetSQL when not set or without a prelude. Kept
+    // until set again.
+    void SetStatementOfPrelude(std::function<QString(qint64 value)> make);
     // Called with true before an asynchronous run (prelude and statement) and false after it,
     // on the thread that runs it: a page that is read whole runs plainly (the data
     // manager's plain mode), planned as the engine's own client plans it. Kept until set
@@ -163,6 +168,7 @@ private:
     QString FPreludeSql;
     std::vector<TFieldType> FComputedTypes;
     std::function<void(bool)> FPreludeMode;
+    std::function<QString(qint64)> FStatementOfPrelude;
     std::function<void(bool)> FRunMode;
     QVariant FPreludeValue;
     bool FPreludeDone = false;

@@ -445,8 +445,12 @@ void TAbsReportBaseForm::StartPage()
         return; // PreparationEnded comes back here
     TQuery& page = *FLoadingPage;
     QString reportSql, recCountSql;
+    if (FRepository)
+        FRepository->TakePagePlan(); // none left over from another statement
     FillReportQuery(reportSql, recCountSql);
     page.SetSQL(reportSql);
+    // A page in the back half is read from the end, with the count that comes first.
+    page.SetStatementOfPrelude(FRepository ? FRepository->TakePagePlan() : nullptr);
     page.SetComputedTypes(ComputedColumnTypes(GridDef()));
     // The count runs first on the page's own worker: the window never waits for either.
     // Both run plainly: a page is read whole anyway, and a server cursor would be planned

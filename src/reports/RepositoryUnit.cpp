@@ -1,6 +1,8 @@
 // The report query builder and the report definitions it builds from.
 #include "RepositoryUnit.h"
 
+#include "ReportPageOrderUnit.h"
+
 #include "db/DbEngineUnit.h"
 #include "db/Exception.h"
 #include "db/SqlDataManagerUnit.h"
@@ -12,6 +14,8 @@
 #include <functional>
 #include <exception>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -363,16 +367,32 @@ void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, co
     const QString fromPart = QStringLiteral("FROM ") + source + QLatin1Char(' ') + where;
     recCountSql = QStringLiteral("SELECT count(*) ") + fromPart;
 
+    FPagePlan = nullptr;
+    const QString orderBy = TReportSort::OrderBy(def, reportFilters);
+    if (FEngine->Paging == TPagingForm::LimitOffset && reportFilters.RecordsPerPage > 0) {
+        if (std::optional<TReportPageOrder> order = TReportPageOrder::Of(def, orderBy)) {
+            const QString list = SelectList(def);
+            const qint64 pageSize = reportFilters.RecordsPerPage;
+            const qint64 page = reportFilters.PageNumber;
+            reportSql = order->PageStatement(list, fromPart, pageSize, page, -1);
+            FPagePlan = [order = *order, list, fromPart, pageSize, page](qint64 total) {
+                return order.PageStatement(list, fromPart, pageSize, page, total);
+            };
+            return;
+        }
+    }
     const QString paging = BuildPagingClause(reportFilters);
     reportSql = QStringLiteral("SELECT ");
     if (FEngine->Paging == TPagingForm::TopStartAt)
         reportSql += paging;
     reportSql += SelectList(def);
     reportSql += fromPart;
-    reportSql += TReportSort::OrderBy(def, reportFilters);
+    reportSql += orderBy;
     if (FEngine->Paging == TPagingForm::LimitOffset)
         reportSql += paging;
 }
+
+std::function<QString(qint64 total)> TRepository::TakePagePlan() const { return std::exchange(FPagePlan, nullptr); }
 
 QString TRepository::FindTerm(const TReportDef& def, const QString& text) const
 {

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,8 +132,14 @@ public:
     // follows FROM (a view, or a parenthesized select with its alias) and `where` the whole
     // WHERE clause of the count (empty for none). The report's own ones are these over its
     // view with its filters' clause.
+    // A page on an engine with LIMIT/OFFSET is ordered totally (ReportPageOrderUnit), and
+    // its plan kept for TakePagePlan.
     void FillQueryFrom(const TReportDef& def, const QString& source, const QString& where, QString& reportSql,
                        QString& recCountSql, const TReportFilters& reportFilters) const;
+    // The plan of the page statement FillQueryFrom made last (it can read a page in the back
+    // half from the end once the count is known), and none after; none when that statement
+    // was no such page.
+    std::function<QString(qint64 total)> TakePagePlan() const;
     QString TotalsQueryFrom(const TReportDef& def, const QString& source, const QString& where) const;
     // The select list of that statement: three values for each amount column of `def`
     // (empty for none).
@@ -158,4 +165,5 @@ private:
     TDbType FDialect;
     const TDbEngine* FEngine; // never null
     bool FWindowless = false;
+    mutable std::function<QString(qint64 total)> FPagePlan; // see TakePagePlan
 };

@@ -1,0 +1,106 @@
+// A page read from either end (see ReportPageOrderUnit.h).
+#include "ReportPageOrderUnit.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString Quoted(QStringView title)
+{
+    return QLatin1Char('"') + title.toString().replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, const QString& orderBy)
+{
+    static const QString kOrderBy = QStringLiteral(" ORDER BY ");
+    static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    TReportPageOrder order;
+    QSet<QString> titles;
+    for (int i = 0; i < def.ColumnCount; ++i) {
+        const QString title = QString::fromUtf16(def.Columns[i].Caption);
+        if (titles.contains(title))
+            return std::nullopt;
+        titles.insert(title);
+        order.FOuterList << Quoted(title);
+    }
+    std::vector<bool> used(size_t(def.ColumnCount), false);
+    if (!orderBy.isEmpty()) {
+        if (!orderBy.startsWith(kOrderBy))
+            return std::nullopt;
+        for (const QString& part : orderBy.mid(kOrderBy.size()).split(u',')) {
+            QString name = part.trimmed();
+            bool descending = false;
+            if (name.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
+                descending = true;
+                name.chop(5);
+            } else if (name.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
+                name.chop(4);
+            }
+            name = name.trimmed();
+            if (!kName.match(name).hasMatch())
+                return std::nullopt;
+            int shown = -1;
+            for (int i = 0; i < def.ColumnCount && shown < 0; ++i)
+                if (name.compare(QStringView(def.Columns[i].Column), Qt::CaseInsensitive) == 0)
+                    shown = i;
+            if (shown >= 0) {
+                if (used[size_t(shown)])
+                    continue; // a column ordered by twice: its first term decides
+                used[size_t(shown)] = true;
+                order.FTerms.push_back(TTerm{name, order.FOuterList[shown], descending});
+            } else {
+                order.FHidden << name;
+                order.FTerms.push_back(TTerm{name, QStringLiteral("page_key_%1").arg(order.FHidden.size()), descending});
+            }
+        }
+    }
+    for (int i = 0; i < def.ColumnCount; ++i)
+        if (!used[size_t(i)])
+            order.FTerms.push_back(TTerm{QString::number(i + 1), order.FOuterList[i], false});
+    return order;
+}
+
+QString TReportPageOrder::OrderBy(bool reversed) const
+{
+    QString sql = QStringLiteral(" ORDER BY ");
+    for (size_t i = 0; i < FTerms.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += FTerms[i].Inner;
+        if (FTerms[i].Descending != reversed)
+            sql += QStringLiteral(" DESC");
+    }
+    return sql;
+}
+
+QString TReportPageOrder::PageStatement(const QString& list, const QString& from, qint64 pageSize, qint64 page,
+                                        qint64 total) const
+{
+    const qint64 skipped = pageSize * page;
+    const qint64 end = std::min(total, skipped + pageSize); // past the page's last row
+    const qint64 fromEnd = total - end;                       // rows after the page
+    if (total < 0 || skipped >= total || fromEnd >= skipped)
+        return QStringLiteral("SELECT ") + list + from + OrderBy(false) +
+               QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageSize).arg(skipped);
+    // The rows come last first; the outer query puts them back in the report's order, by the
+    // titles and the keys that are not shown.
+    QString inner = QStringLiteral("SELECT ") + list;
+    for (qsizetype k = 0; k < FHidden.size(); ++k)
+        inner += QStringLiteral(", %1 AS page_key_%2 ").arg(FHidden[k]).arg(k + 1);
+    inner += from + OrderBy(true) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(end - skipped).arg(fromEnd);
+    QString outer = QStringLiteral(" ORDER BY ");
+    for (size_t i = 0; i < FTerms.size(); ++i) {
+        if (i > 0)
+            outer += QStringLiteral(", ");
+        outer += FTerms[i].Outer;
+        if (FTerms[i].Descending)
+            outer += QStringLiteral(" DESC");
+    }
+    return QStringLiteral("SELECT ") + FOuterList.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner +
+           QStringLiteral(") AS page_from_end") + outer;
+}
