@@ -112,7 +112,7 @@ if [ "$SETUP" = 1 ]; then
 fi
 
 # ---------------------------------------------------------------- measurement
-bench_scratch 'psqlodbc_odbc_floor_*.log' 'psqlodbc_bench_data_layer_*.log'
+bench_scratch
 mkdir -p "$(dirname "$RAW")"
 printf 'engine\tcase\ttool\tround\trows\tseconds\tpeak_kb\tcpu_s\n' >"$RAW"
 IR=${RAW%.tsv}-instructions.tsv

@@ -106,7 +106,7 @@ if [ "$SETUP" = 1 ]; then
 fi
 
 # ---------------------------------------------------------------- measurement
-bench_scratch 'psqlodbc_odbc_floor_*.log' 'psqlodbc_bench_export_*.log' 'psqlodbc_python3_*.log'
+bench_scratch
 mkdir -p "$(dirname "$RAW")"
 printf 'sales\tengine\ttool\tround\trows\tseconds\tpeak_kb\tcpu_s\tbytes\n' >"$RAW"
 

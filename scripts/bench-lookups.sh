@@ -135,7 +135,7 @@ top_up() { # engine
   esac
 }
 
-bench_scratch 'psqlodbc_bench_window_open*.log'
+bench_scratch
 for e in ${ENGINES//,/ }; do top_up "$e"; done
 
 # ---------------------------------------------------------------- measurement

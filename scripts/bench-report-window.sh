@@ -95,7 +95,7 @@ fi
 
 # ---------------------------------------------------------------- measurement
 # The program's psqlODBC logs are named after it, sometimes with a stray character after it.
-bench_scratch 'psqlodbc_bench_report_window*.log'
+bench_scratch
 mkdir -p "$(dirname "$RAW")"
 printf 'engine\tcase\ttool\tround\trows\tseconds\tcount_s\tpage_s\tafter_open_s\tpaint_s\n' >"$RAW"
 STALLS=${RAW%.tsv}-stalls.tsv

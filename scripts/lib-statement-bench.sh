@@ -61,7 +61,7 @@ statement_bench_main() {
   fi
 
   # ---------------------------------------------------------------- measurement
-  bench_scratch "psqlodbc_${program_name}*.log"
+  bench_scratch
   mkdir -p "$(dirname "$RAW")"
   printf 'engine\tstatement\ttool\tround\trows\tseconds\n' >"$RAW"
 
