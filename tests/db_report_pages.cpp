@@ -1,7 +1,8 @@
 // Pages read from either end on SQLite and PostgreSQL: every page of a small result full of
 // ties (equal days, equal codes, NULLs, whole rows alike) holds the rows of the same page read
 // with OFFSET, in the same order, and the pages one after another are the whole result in its
-// total order; the last pages of the demo's sales detail alike.
+// total order; the last pages of the demo's sales detail alike. SQLite reads its own order
+// (an index walk) with OFFSET only, a chosen column's from either end.
 #include "TestSupport.h"
 #include "db/QueryUnit.h"
 #include "reports/RepositoryUnit.h"
@@ -41,8 +42,7 @@ TPageStatements PageOf(const TRepository& repository, const TReportDef& def, con
     QString sql, count;
     repository.FillQueryFrom(def, source, QString(), sql, count, filters);
     const auto plan = repository.TakePagePlan();
-    EXPECT_TRUE(plan);
-    return {sql, plan ? plan(total) : QString()};
+    return {sql, plan ? plan(total) : sql};
 }
 
 } // namespace
@@ -91,7 +91,8 @@ TEST(ReportPages, EveryPageFromEitherEndHoldsTheSameRows)
                 EXPECT_EQ(all, Rows(*db, PageOf(repository, kPageCases, QStringLiteral("PageCases"), whole, total).FromStart));
             }
         }
-        EXPECT_EQ(fromEnd, 4 * 5); // pages 5 to 9 of each order came from the end
+        // Pages 5 to 9 of each order came from the end (on SQLite of each chosen order only).
+        EXPECT_EQ(fromEnd, (type == dbSqlite ? 2 : 4) * 5);
     }
 }
 
@@ -110,6 +111,8 @@ TEST(ReportPages, TheLastPagesOfTheSalesDetail)
             TReportFilters f;
             f.RecordsPerPage = 100;
             f.PageNumber = int(page);
+            if (type == dbSqlite)
+                f.SortColumn = 1; // a chosen order: SQLite reads its own with OFFSET
             const TPageStatements s = PageOf(repository, def, QString::fromUtf16(def.View), f, total);
             ASSERT_TRUE(s.Planned.contains(QStringLiteral("page_from_end")));
             const QStringList rows = Rows(*db, s.Planned);

@@ -27,7 +27,7 @@ TReportFilters Page(int page, int perPage)
 
 // The count and page texts of every report in every dialect for a set of filter records,
 // one line each, in a fixed order.
-// Pages on the engines with LIMIT/OFFSET are left out: they are ordered totally now.
+// Pages on PostgreSQL are left out: they are ordered totally now.
 QString AllTexts(const std::vector<TReportFilters>& filterSets)
 {
     QString all;
@@ -35,7 +35,7 @@ QString AllTexts(const std::vector<TReportFilters>& filterSets)
         const TRepository repository(dialect);
         for (int k = 0; k < ReportKindCount; ++k)
             for (const TReportFilters& f : filterSets) {
-                if (f.RecordsPerPage > 0 && (dialect == dbSqlite || dialect == dbPostgres))
+                if (f.RecordsPerPage > 0 && dialect == dbPostgres)
                     continue;
                 QString reportSql, recCountSql;
                 repository.FillReportQuery(TReportKind(k), reportSql, recCountSql, f);
@@ -48,7 +48,7 @@ QString AllTexts(const std::vector<TReportFilters>& filterSets)
 // ---- Without a click or a find, the SQL is what it was -------------------------------------
 
 // The filter records below, through the builder as it was before the order and the find
-// came: the SHA-256 of the lines of AllTexts (SQL Anywhere's pages, and every export statement).
+// came: the SHA-256 of the lines of AllTexts (all but PostgreSQL's pages).
 TEST(ReportSortFindSql, WithoutOrderOrFindTheTextsAreThoseOfBefore)
 {
     TReportFilters march = Page(2, 100);
@@ -64,7 +64,7 @@ TEST(ReportSortFindSql, WithoutOrderOrFindTheTextsAreThoseOfBefore)
     outside.SortColumn = 99;
     const std::vector<TReportFilters> sets = {Page(0, 0), march, directionOnly, outside};
     const QByteArray digest = QCryptographicHash::hash(AllTexts(sets).toUtf8(), QCryptographicHash::Sha256).toHex();
-    EXPECT_EQ(digest.toStdString(), "fecbf9a77334a5963cf421b383c0d57435a18b1500fa606a1fcbf99ac3925357");
+    EXPECT_EQ(digest.toStdString(), "cc5eaf3be3bd00fbc347f51febc2b6d3b6bce1da075f954033a9027b6ee08258");
 }
 
 // ---- Order ----------------------------------------------------------------------------------

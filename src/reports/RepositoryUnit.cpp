@@ -369,7 +369,13 @@ void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, co
 
     FPagePlan = nullptr;
     const QString orderBy = TReportSort::OrderBy(def, reportFilters);
-    if (FEngine->Paging == TPagingForm::LimitOffset && reportFilters.RecordsPerPage > 0) {
+    // SQLite walks the index of a report's own order to a deep page about as fast as to a
+    // near one, and a total order would sort within every day (twenty times slower in the
+    // middle at a million sales): there only a chosen column's order, which sorts anyway, is
+    // read from either end.
+    const bool chosen = reportFilters.SortColumn >= 0 && reportFilters.SortColumn < def.ColumnCount;
+    if (FEngine->Paging == TPagingForm::LimitOffset && reportFilters.RecordsPerPage > 0 &&
+        (chosen || FDialect != dbSqlite)) {
         if (std::optional<TReportPageOrder> order = TReportPageOrder::Of(def, orderBy)) {
             const QString list = SelectList(def);
             const qint64 pageSize = reportFilters.RecordsPerPage;
