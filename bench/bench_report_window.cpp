@@ -166,22 +166,22 @@ int main(int argc, char** argv)
     if (!fromDate.isValid() || !toDate.isValid())
         Fail(QStringLiteral("no period: --from '%1' --to '%2'").arg(from, to));
 
-    // Completion of the page: the window's own handler, wrapped.
-    TQuery& pageQuery = form->PageQuery();
+    // Completion of the page: the window's own handler, wrapped, on both of its page queries
+    // (a page loads into the one not on screen, and the two change places when it comes).
     bool opened = false;
     double afterOpenBegin = 0, afterOpenEnd = 0;
     auto paintWatch = new TPaintWatch;
     paintWatch->setParent(form.get());
-    {
-        auto handler = pageQuery.AfterOpen;
-        pageQuery.AfterOpen = [&, handler] {
+    for (TQuery* query : {&form->PageQuery(), &form->LoadingPageQuery()}) {
+        auto handler = query->AfterOpen;
+        query->AfterOpen = [&, handler] {
             afterOpenBegin = Now();
             handler();
             afterOpenEnd = Now();
             opened = true;
             paintWatch->Armed = true;
         };
-        pageQuery.OnOpenError = [](const QString& message) { Fail(QStringLiteral("the page failed: ") + message); };
+        query->OnOpenError = [](const QString& message) { Fail(QStringLiteral("the page failed: ") + message); };
     }
     form->ReportDBGrid->viewport()->installEventFilter(paintWatch);
 
@@ -272,8 +272,12 @@ int main(int argc, char** argv)
                      .arg(QLatin1String(c.Name)).arg(f.PageNumber).arg(rows).arg(wantPage).arg(wantRows));
         QString reportSql, countSql;
         repository.FillSalesDetailQuery(reportSql, countSql, f);
-        if (reportSql != pageQuery.SQL())
-            Fail(QStringLiteral("the window ran another page query: ") + pageQuery.SQL());
+        if (reportSql != form->PageQuery().SQL())
+            Fail(QStringLiteral("the window ran another page query: ") + form->PageQuery().SQL());
+        // The statement the window ran: a page in the back half is read from the end, made
+        // once the count was known.
+        if (const auto plan = repository.TakePagePlan())
+            reportSql = plan(records);
         return std::pair{reportSql, countSql};
     };
 

@@ -51,22 +51,24 @@ def main():
             c = count + page
             print(f"| {ENGINES[e]} | {label} | {rows[(e, case)]:,} | {w:.3f} | {c:.3f} | {w / c:.2f}× |")
     print()
-    print("Where the window's time goes (medians, seconds), next to the client's:")
+    print("Where the window's time goes (medians, seconds), next to the client's. The window's "
+          "worker runs the count and then the page as one run, so its count is inside "
+          "\"count and page query\":")
     print()
-    print("| Engine | Case | Count, window | Count, client | Page query, window | After open | Paint "
-          "| Page, window total | Page, client | Page: window / client |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| Engine | Case | Count and page query, window | After open | Paint | Window total "
+          "| Count, client | Page, client | Count and page: window / client |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for e in engines:
         count = med(client[(e, "count")])
         for case, label in CASES:
             ph = {p: med(window[(e, case)][p]) for p in PHASES}
             page = med(client[(e, case)])
-            if ph["seconds"] is None or page is None:
+            if ph["seconds"] is None or page is None or count is None:
                 continue
-            wpage = ph["page_s"] + ph["after_open_s"] + ph["paint_s"]
-            print(f"| {ENGINES[e]} | {case} | {ph['count_s']:.3f} | {count:.3f} | {ph['page_s']:.3f} "
-                  f"| {ph['after_open_s']:.3f} | {ph['paint_s']:.3f} | {wpage:.3f} | {page:.3f} "
-                  f"| {wpage / page:.2f}× |")
+            run = ph["count_s"] + ph["page_s"]
+            total = run + ph["after_open_s"] + ph["paint_s"]
+            print(f"| {ENGINES[e]} | {case} | {run:.3f} | {ph['after_open_s']:.3f} | {ph['paint_s']:.3f} "
+                  f"| {total:.3f} | {count:.3f} | {page:.3f} | {run / (count + page):.2f}× |")
     print()
     print("Client start-up and login, taken out of the client figures (median): " + ", ".join(
         f"{ENGINES[e]} {med(client[(e, 'start')]):.3f} s" for e in engines if client[(e, "start")]))
