@@ -1,6 +1,7 @@
 // auditor-export --format pdf: A4 landscape pages, each headed by the title, the data source and
 // filters, the time and "Страница N от M"; every cell of the CSV export of the same rows is in
-// the document's text, in order, amounts in the grid's format; a page count as the document has; refusals of what a PDF is not.
+// the document's text, in order, amounts in the grid's format; a page count as the document
+// has; refusals of what a PDF is not.
 #include "ExporterRun.h"
 #include "TestSupport.h"
 #include "common/CodePage1251.h"
@@ -10,17 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-QString Tool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
 
 TEST(ExporterPdf, EveryCellOnPagesThatSayTheirNumber)
 {
@@ -35,11 +25,11 @@ TEST(ExporterPdf, EveryCellOnPagesThatSayTheirNumber)
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         ASSERT_EQ(RunExporter(args + QStringList{"--format", "csv", "--output", csv, "--quiet"}).exitCode, 0);
 
-        const QString info = Tool(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = ProgramOutput(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595 pts \\(A4\\)")))) << info.toStdString();
         const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
         ASSERT_GE(pages, 1);
-        const QString fonts = Tool(QStringLiteral("pdffonts"), {pdf});
+        const QString fonts = ProgramOutput(QStringLiteral("pdffonts"), {pdf});
         EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
         // Every font embedded (pdffonts' first yes/no column).
         const QRegularExpression flags(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
@@ -54,7 +44,7 @@ TEST(ExporterPdf, EveryCellOnPagesThatSayTheirNumber)
         // Page by page: the heading, then the cells.
         QString text;
         for (int page = 1; page <= pages; ++page) {
-            const QString pageText = Tool(QStringLiteral("pdftotext"),
+            const QString pageText = ProgramOutput(QStringLiteral("pdftotext"),
                                          {"-f", QString::number(page), "-l", QString::number(page), "-raw", pdf, "-"});
             EXPECT_TRUE(pageText.contains(QStringLiteral("Страница %1 от %2").arg(page).arg(pages))) << page;
             EXPECT_TRUE(pageText.contains(QStringLiteral("Източник: ") + kSqliteDsn)) << page;

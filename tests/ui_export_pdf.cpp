@@ -17,25 +17,17 @@
 
 namespace {
 
-QString Tool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int PageCount(const QString& pdf)
 {
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-        .match(Tool(QStringLiteral("pdfinfo"), {pdf}))
+        .match(ProgramOutput(QStringLiteral("pdfinfo"), {pdf}))
         .captured(1)
         .toInt();
 }
 
 QString PageText(const QString& pdf, int page)
 {
-    return Tool(QStringLiteral("pdftotext"),
+    return ProgramOutput(QStringLiteral("pdftotext"),
                 {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
 }
 
@@ -47,14 +39,7 @@ protected:
         home = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(journalDir.path()));
         dialogs.ignore = [](QWidget* w) { return dynamic_cast<TExportForm*>(w) != nullptr; };
-        TExportForm::OnShowing = [](TExportForm& f) {
-            auto* poll = new QTimer(&f);
-            QObject::connect(poll, &QTimer::timeout, &f, [&f] {
-                if (f.btnOk->isVisible())
-                    f.btnOk->click();
-            });
-            poll->start(10);
-        };
+        CloseExportDialogsWhenDone();
     }
     void TearDown() override
     {

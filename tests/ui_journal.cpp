@@ -88,14 +88,7 @@ TEST_F(Journal, ARunAndItsExportAreEnteredAndShown)
         fd->findChild<QLineEdit*>()->setText(QFileInfo(file).fileName());
         static_cast<QDialog*>(fd)->accept();
     };
-    TExportForm::OnShowing = [](TExportForm& f) {
-        auto* poll = new QTimer(&f);
-        QObject::connect(poll, &QTimer::timeout, &f, [&f] {
-            if (f.btnOk->isVisible())
-                f.btnOk->click();
-        });
-        poll->start(10);
-    };
+    CloseExportDialogsWhenDone();
     struct TUnhook {
         ~TUnhook() { TExportForm::OnShowing = nullptr; }
     } unhook;

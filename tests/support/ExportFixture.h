@@ -35,6 +35,19 @@ inline QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Every export's progress dialog is closed once the export has finished (its OK shown).
+inline void CloseExportDialogsWhenDone()
+{
+    TExportForm::OnShowing = [](TExportForm& f) {
+        auto* poll = new QTimer(&f);
+        QObject::connect(poll, &QTimer::timeout, &f, [&f] {
+            if (f.btnOk->isVisible())
+                f.btnOk->click();
+        });
+        poll->start(10);
+    };
+}
+
 // A scratch table whose values exercise every rule of the writers.
 inline void BuildExportTable(TSqlDataManager& db, int extraRows = 0)
 {

@@ -3,6 +3,7 @@
 #include "checks/CheckComputeUnit.h"
 #include "checks/CheckSqlUnit.h"
 
+#include <QProcess>
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
@@ -128,4 +129,12 @@ TCheckQuery CheckQueryOn(TSqlDataManager& db, const TRepository& repository, con
     if (def.Computation)
         query.SetComputed(ComputeFindings(def, TCheckSql(repository, filters, seeded, day), db));
     return query;
+}
+
+QString ProgramOutput(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -18,6 +18,8 @@ class QWidget;
 
 // Directory with the test databases, their odbc.ini and the generator's expected.json.
 QString TestDataDir();
+// What a program (pdfinfo, pdftotext, …) writes to its standard output, as UTF-8.
+QString ProgramOutput(const QString& program, const QStringList& args);
 
 // Data sources of the test odbc.ini: the two demo databases and two scratch databases
 // (SQLite and PostgreSQL) that tests may fill with their own tables.
