@@ -38,6 +38,7 @@
 #include "export/ExportUnit.h"
 #include "db/OdbcConnectionUnit.h"
 #include "db/SqlDbModelUnit.h"
+#include "reports/ReportTotalsUnit.h"
 #include "reports/RepositoryUnit.h"
 #include "reports/SalesDetailUnit.h"
 
@@ -316,6 +317,13 @@ int main(int argc, char** argv)
         const auto opener = TExportExcelStrategy::OpenWorkbook;
         TExportExcelStrategy::OpenWorkbook = [](const QString&) { return true; };
         alarm(kClickTimeoutSeconds);
+        // The sums of a large result may still run, and an export that they do not make room
+        // for in time is refused without a word: the request waits until they are done.
+        while (const TReportTotals* totals = form->Totals()) {
+            if (!totals->Executing() && totals->State() != TReportTotals::TState::Running)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         stallProbe.Restart();
         QEvent request(WM_EXPORT_EXCEL);
         QCoreApplication::sendEvent(form.get(), &request);
