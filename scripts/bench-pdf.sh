@@ -38,9 +38,9 @@
 # round to round; otherwise the run stops. The page count is pdfinfo's.
 #
 # Nothing is built: BUILD_DIR (default build) only locates the exporter. DATA_DIR (default
-# build-release) holds the demo databases. The files, the PDF's spool file and the
-# exporter's journal (XDG_DATA_HOME) go to a scratch folder under TMPDIR (default /tmp), about
-# 0.9 GB at the larger size, removed when the script ends.
+# build-release) holds the demo databases. The files, the PDF's spool file (the exporter's
+# TMPDIR) and its journal (XDG_DATA_HOME) go to a scratch folder under TMPDIR (default /tmp),
+# about 0.6 GB at 1,000,000 rows (the PDF and its spool, 0.3 GB each), removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib-bench.sh
@@ -75,7 +75,7 @@ while [ $# -gt 0 ]; do
     --no-setup) SETUP=0; shift ;;
     --raw) RAW=$2; shift 2 ;;
     --idle-wait) IDLE_WAIT=$2; shift 2 ;;
-    -h|--help) sed -n '2,44p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 1 ;;
   esac
 done
@@ -95,6 +95,7 @@ export ODBCINI=$INI
 # ---------------------------------------------------------------- measurement
 bench_scratch
 export XDG_DATA_HOME=$TMP/data # the exporter's journal: the user's is not touched
+export TMPDIR=$TMP             # and its spool
 mkdir -p "$TMP/bin" "$(dirname "$RAW")"
 cp "$EXPORTER" "$TMP/bin/auditor-export"
 EXPORT=$TMP/bin/auditor-export
@@ -225,7 +226,7 @@ for e in engines:
             pages = next(iter(runs[key].values()))["pages"]
             pages = "–" if pages == "-" else f"{int(pages):,}"
             print(f"| {NAMES[e]} | {n:,} | {fmt.upper()} | {med(key, 'seconds'):.2f} | {med(key, 'cpu_s'):.2f} "
-                  f"| {peak(key):.0f} | {size(key):.1f} | {pages} |")
+                  f"| {peak(key):.1f} | {size(key):.1f} | {pages} |")
 print()
 print("| Engine | Rows | Wall PDF / CSV | CPU PDF / CSV | Peak RSS PDF / CSV | File PDF / CSV |")
 print("|---|---:|---:|---:|---:|---:|")
