@@ -9,12 +9,12 @@
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
 #include "app/TempOutputUnit.h"
+#include "common/Sha256Unit.h"
 #include "db/DbEngineUnit.h"
 #include "db/Exception.h"
 #include "db/OdbcConnectionUnit.h"
 #include "reports/ReportSortUnit.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -26,13 +26,11 @@ namespace {
 
 QString Sha256Of(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("cannot read \"%1\" back: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw Exception(QStringLiteral("cannot read \"%1\" back: %2").arg(path, file.errorString()));
-    return QString::fromLatin1(hash.result().toHex());
+    QString error;
+    const QString sha = FileSha256(path, &error);
+    if (sha.isEmpty())
+        throw Exception(QStringLiteral("cannot read \"%1\" back: %2").arg(path, error));
+    return sha;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)

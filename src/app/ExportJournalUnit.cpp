@@ -37,7 +37,7 @@ std::optional<QByteArray> JournalConnection(TSqlDataManager& manager, const TReq
     return sha;
 }
 
-void JournalExport(const TRequest& r, const QString& file, qint64 records)
+void JournalExport(const TRequest& r, const QString& file, qint64 records, const QString& sha256)
 {
     // The filters in words, numbers for names (the journal reads no lookup), and a check's
     // parameters.
@@ -54,7 +54,7 @@ void JournalExport(const TRequest& r, const QString& file, qint64 records)
         o[QStringLiteral("file")] = QStringLiteral("-");
     } else {
         o[QStringLiteral("file")] = QFileInfo(file).absoluteFilePath();
-        o[QStringLiteral("sha256")] = JournalFileSha(file);
+        o[QStringLiteral("sha256")] = sha256.isEmpty() ? JournalFileSha(file) : sha256;
     }
     Append(QStringLiteral("export"), o);
 }

@@ -13,7 +13,8 @@
 // the journal cannot be written.
 std::optional<QByteArray> JournalConnection(TSqlDataManager& manager, const TRequest& r);
 // A report's or check's export done: what, with which filters and parameters, into which file,
-// how many records, and the file's SHA-256 (none for standard output).
-void JournalExport(const TRequest& r, const QString& file, qint64 records);
+// how many records, and the file's SHA-256 (none for standard output): `sha256` when the
+// export took it as it wrote, else read from the file.
+void JournalExport(const TRequest& r, const QString& file, qint64 records, const QString& sha256 = {});
 // A bundle done: its folder, the SHA-256 of its manifest, what it holds.
 void JournalBundle(const TRequest& r, int reports, int checks, qint64 records);

@@ -147,6 +147,7 @@ TExportOutcome ExportJobToFile(TSqlDataManager& manager, const TExportJob& job, 
     outcome.Expected = expected;
     onProgress(outcome.Written, expected, true);
     outcome.Notice = strategy->Notice();
+    outcome.Sha256 = strategy->WrittenSha256();
     strategy.reset();
     query.Close();
     return outcome;

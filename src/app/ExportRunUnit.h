@@ -37,6 +37,7 @@ struct TExportOutcome {
     qint64 Written = 0; // records
     int Expected = 0;   // records the count gave for the result (or the page)
     QString Notice;     // what the user should know of a done export (characters written as "?")
+    QString Sha256;     // of the file, when the export took it as it wrote; else empty
 };
 
 // Writes `report` for `filters` into `file` as the report window's export does: the count

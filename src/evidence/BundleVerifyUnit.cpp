@@ -1,9 +1,9 @@
 // Checking an evidence bundle (see BundleVerifyUnit.h).
 #include "BundleVerifyUnit.h"
 
+#include "common/Sha256Unit.h"
 #include "evidence/ExportRecordsUnit.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -23,13 +23,11 @@ const QString kManifest = QStringLiteral("manifest.json");
 // The SHA-256 of a file as sha256sum writes it; empty with `problem` when it cannot be read.
 QString Sha256Of(const QString& path, QString& problem)
 {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-        problem = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        return {};
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    QString error;
+    const QString sha = FileSha256(path, &error);
+    if (sha.isEmpty())
+        problem = QStringLiteral("cannot be read: %1").arg(error);
+    return sha;
 }
 
 QByteArray ReadAll(const QString& path, bool& read)

@@ -1,6 +1,7 @@
 // The journal of the audit (see JournalUnit.h).
 #include "JournalUnit.h"
 
+#include "common/Sha256Unit.h"
 #include "db/OdbcConnectionUnit.h"
 
 #include <QCoreApplication>
@@ -85,14 +86,7 @@ QJsonObject JournalConnectionFields(const QString& dataSource, const TOdbcConnec
     return o;
 }
 
-QString JournalFileSha(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
+QString JournalFileSha(const QString& path) { return FileSha256(path); }
 
 QByteArray JournalLineSha(const QByteArray& line)
 {

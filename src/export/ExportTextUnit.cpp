@@ -115,6 +115,7 @@ bool TExportTextStrategy::BeginExport()
     FExportTextFile.setFileName(FExportOpts.FileName);
     if (FExportTextFile.open(QIODevice::WriteOnly)) {
         FOut = &FExportTextFile;
+        FHash.emplace(); // the journal names the file by it: taken here, not read back
         return true;
     }
     ShowError(QStringLiteral("Impossible writing to file \"") + FExportOpts.FileName +
@@ -146,6 +147,8 @@ void TExportTextStrategy::Flush()
     if (written != FBuffer.size())
         throw Exception(QStringLiteral("Writing to \"%1\" failed: %2")
                             .arg(FExportOpts.ShownName(), WriteFailure(*FOut, reason)));
+    if (FHash)
+        FHash->Add(FBuffer.constData(), std::size_t(FBuffer.size()));
     FBuffer.resize(0); // the capacity stays for the next lines
 }
 
@@ -329,4 +332,6 @@ void TExportTextStrategy::EndExport(bool Success)
     if (!committed)
         throw Exception(QStringLiteral("Writing to \"%1\" failed: %2")
                             .arg(FExportOpts.ShownName(), WriteFailure(FExportTextFile, reason)));
+    if (FHash)
+        FWrittenSha = FHash->HexResult();
 }

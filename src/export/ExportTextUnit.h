@@ -8,9 +8,12 @@
 // device instead (standard output), the text goes there as it is written.
 
 #include "ExportUnit.h"
+#include "common/Sha256Unit.h"
 
 #include <QByteArray>
 #include <QSaveFile>
+
+#include <optional>
 
 // In-place text routines of the writer.
 void PadLeft(QString& S, int Len, QChar Ch);
@@ -34,6 +37,7 @@ public:
     void WriteFooter() override;
     void EndExport(bool Success) override;
     QString Notice() const override;
+    QString WrittenSha256() const override { return FWrittenSha; }
 
     QString FormatCell(const TField* Field, int Width, const QString& Value, bool IsLast) const;
     // The file name offered and the path finally chosen (with ".csv" added when it has no
@@ -52,4 +56,6 @@ private:
     QByteArray FBuffer;
     QString FRow; // a padded or quoted record being laid out, its capacity kept between records
     qsizetype FReplaced = 0; // characters written as "?" for want of a byte in the code page
+    std::optional<TSha256> FHash; // of the bytes written to a file, as they go out
+    QString FWrittenSha;
 };

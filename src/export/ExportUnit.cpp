@@ -374,7 +374,8 @@ void TExportForm::RunExport()
         lblInfo->setText(done ? QStringLiteral("Data was exported succesfully!") : QStringLiteral("Data was not exported!"));
         if (done) {
             ShowDetail(FExportStrat->Notice());
-            FDone = TDone{FExportStrat->TargetName(), FDataSet ? FDataSet->RecordCount() : RecCount};
+            FDone = TDone{FExportStrat->TargetName(), FDataSet ? FDataSet->RecordCount() : RecCount,
+                          FExportStrat->WrittenSha256()};
         }
     } catch (const Exception& e) {
         lblInfo->setText(QStringLiteral("There was problem exporting data!"));

@@ -85,6 +85,9 @@ public:
     virtual QString Notice() const { return {}; }
     // Where the rows went, as the export's record names it: the file (a printer for a print).
     virtual QString TargetName() const { return FExportOpts.ShownName(); }
+    // The SHA-256 (hex) of the file a finished export wrote, when the strategy took it from
+    // the bytes as they went out; empty when the file has to be read back for it.
+    virtual QString WrittenSha256() const { return {}; }
     virtual bool Init(int aRecCount);
     // The fixed sequence: open the target, header, every record, footer, close. False when
     // nothing (or, after a cancel, not everything) was exported; the target is then removed.
@@ -152,6 +155,7 @@ public:
     struct TDone {
         QString File;
         qint64 Records = 0;
+        QString Sha256; // of the file, when the export took it as it wrote; else empty
     };
     // The outcome: set only when the export went through.
     static std::optional<TDone> DoExport(const TExportSource& aDataSource, const RExportOptions& opts, int aRecCount,

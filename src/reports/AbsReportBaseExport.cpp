@@ -89,7 +89,7 @@ void TAbsReportBaseForm::ExportReport(TExportKind kind)
         return;
     }
     if (const auto done = TExportForm::DoExport(TExportSource{&ExportQuery, nullptr}, opts, FCurrentRecCount, reopen))
-        JournalExport(kind, done->File, done->Records);
+        JournalExport(kind, done->File, done->Records, done->Sha256);
 }
 
 void TAbsReportBaseForm::WaitForExportQuery(const std::function<bool(const QString&)>& reopen)

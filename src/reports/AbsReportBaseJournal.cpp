@@ -34,7 +34,7 @@ void TAbsReportBaseForm::JournalRun()
     JournalNote(QStringLiteral("run"), o);
 }
 
-void TAbsReportBaseForm::JournalExport(TExportKind kind, const QString& file, qint64 records)
+void TAbsReportBaseForm::JournalExport(TExportKind kind, const QString& file, qint64 records, const QString& sha256)
 {
     QJsonObject o = WindowFields(GridDef(), windowTitle(), FDbModel);
     o[QStringLiteral("filters")] = QJsonArray::fromStringList(FilterWords());
@@ -48,7 +48,7 @@ void TAbsReportBaseForm::JournalExport(TExportKind kind, const QString& file, qi
         o[QStringLiteral("printer")] = file;
     } else {
         o[QStringLiteral("file")] = QFileInfo(file).absoluteFilePath();
-        o[QStringLiteral("sha256")] = JournalFileSha(file);
+        o[QStringLiteral("sha256")] = sha256.isEmpty() ? JournalFileSha(file) : sha256;
     }
     JournalNote(QStringLiteral("export"), o);
 }

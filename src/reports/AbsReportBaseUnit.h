@@ -196,9 +196,10 @@ private:
     void FitColumns();
     void UpdateSummary(bool withCount);
     void ExportReport(TExportKind kind);
-    // The audit's journal: a run shown (once for its filters and count) and an export done.
+    // The audit's journal: a run shown (once for its filters and count) and an export done
+    // (the file's SHA-256 `sha256` when the export took it as it wrote, else read from the file).
     void JournalRun();
-    void JournalExport(TExportKind kind, const QString& file, qint64 records);
+    void JournalExport(TExportKind kind, const QString& file, qint64 records, const QString& sha256);
 
     TLoadingState FLoadingState = TLoadingState::lsBlank;
     QString FJournaledRun; // the run the journal has last, as its words and count

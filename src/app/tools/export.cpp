@@ -272,7 +272,7 @@ int Export(const TRequest& r, mode_t umaskValue)
         return Fail(RefusalText(check, r));
     if (!temp.Commit(target, umaskValue, error))
         return Fail(QStringLiteral("cannot put the export in place as \"%1\": %2").arg(r.Output, error));
-    JournalExport(r, r.Output, outcome.Written);
+    JournalExport(r, r.Output, outcome.Written, outcome.Sha256);
     if (!outcome.Notice.isEmpty()) // done, with something the user should know: characters written as "?"
         PrintErr(QStringLiteral("auditor-export: %1\n").arg(outcome.Notice));
     SayWritten(r, outcome.Written, r.Output);
