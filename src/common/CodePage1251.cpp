@@ -84,6 +84,36 @@ qsizetype AppendWindows1251(QByteArray& out, QStringView text)
     return replaced;
 }
 
+qsizetype AppendWindows1251Marked(QByteArray& out, QStringView text, const TAsciiMarkers& markers)
+{
+    const auto& table = CodePage().fromUnicode;
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size()); // a marker takes two bytes
+    char* dst = out.data() + start;
+    const char16_t* src = text.utf16();
+    const char16_t* const end = src + text.size();
+    qsizetype replaced = 0;
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 128) {
+            if (const char* marker = markers[u]) {
+                *dst++ = marker[0];
+                *dst++ = marker[1];
+            } else {
+                *dst++ = char(u);
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src))
+            ++src;
+        const char b = table[u];
+        replaced += b == '?';
+        *dst++ = b;
+    }
+    out.truncate(dst - out.constData());
+    return replaced;
+}
+
 QString FromWindows1251(QByteArrayView bytes)
 {
     const auto& table = CodePage().toUnicode;

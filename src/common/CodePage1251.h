@@ -7,11 +7,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // One byte per character (a surrogate pair is one character). Characters the code page
 // lacks become "?".
 QByteArray ToWindows1251(QStringView text);
 // The same, appended to `out`. Returns how many characters became "?" for want of a byte.
 qsizetype AppendWindows1251(QByteArray& out, QStringView text);
+// The same, with each ASCII character that has a marker in `markers` (two ASCII characters;
+// nullptr for none) written as its marker.
+using TAsciiMarkers = std::array<const char*, 128>;
+qsizetype AppendWindows1251Marked(QByteArray& out, QStringView text, const TAsciiMarkers& markers);
 
 // One character per byte. The one byte the code page leaves undefined (0x98) becomes "?".
 QString FromWindows1251(QByteArrayView bytes);

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTimeZone>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -203,6 +205,72 @@ QString TField::AsString() const
     }
     }
     return {};
+}
+
+QStringView TField::TextView(QString& scratch) const
+{
+    TCell cell;
+    if (!ReadCell(cell))
+        return {};
+    const TColumn& col = *cell.Column;
+    const bool plain = cell.Indicator != SQL_NULL_DATA && !col.TemporalText && !col.NumberText &&
+                       !FQuery->Overflow(FIndex);
+    const bool decimal = FDataType == ftBCD || FDataType == ftFMTBcd;
+    const bool plainText = plain && !decimal;
+    if (plain && decimal && col.CType == SQL_C_CHAR) {
+        // ASCII digits as the driver wrote them, padded to the scale as PadDecimal does.
+        const std::string_view bytes = EngineBytes(cell.Bytes, cell.Indicator, col);
+        scratch.resize(qsizetype(bytes.size()));
+        char16_t* out = reinterpret_cast<char16_t*>(scratch.data());
+        qsizetype dot = -1;
+        bool number = true;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            out[i] = char16_t(static_cast<unsigned char>(c));
+            if (c == '.' && dot < 0)
+                dot = qsizetype(i);
+            else if (!(c >= '0' && c <= '9') && c != '.' && c != '-' && c != '+')
+                number = false;
+        }
+        if (!number || FScale <= 0) {
+            if (!number) // not ASCII digits: the general way, which knows any bytes
+                scratch = AsString();
+            return scratch;
+        }
+        if (dot < 0) {
+            scratch += QLatin1Char('.');
+            dot = scratch.size() - 1;
+        }
+        for (qsizetype have = scratch.size() - dot - 1; have < FScale; ++have)
+            scratch += QLatin1Char('0');
+        return scratch;
+    }
+    if (plain && col.CType == SQL_C_SBIGINT) {
+        qint64 v;
+        std::memcpy(&v, cell.Bytes, sizeof v);
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        scratch.resize(qsizetype(r.ptr - digits));
+        std::copy(digits, r.ptr, reinterpret_cast<char16_t*>(scratch.data()));
+        return scratch;
+    }
+    if (plainText && col.CType == SQL_C_WCHAR) {
+        const SQLLEN bytes = cell.Indicator == SQL_NO_TOTAL ? col.ElemSize - 2
+                                                            : std::min<SQLLEN>(cell.Indicator, col.ElemSize - 2);
+        return {reinterpret_cast<const char16_t*>(cell.Bytes), qsizetype(bytes / 2)};
+    }
+    if (plainText && col.CType == SQL_C_CHAR) {
+        // What QString::fromUtf8 gives (a leading BOM dropped, malformed bytes replaced);
+        // never more UTF-16 units than bytes.
+        thread_local QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const std::string_view bytes = EngineBytes(cell.Bytes, cell.Indicator, col);
+        scratch.resize(qsizetype(bytes.size()));
+        const QChar* end = utf8.appendToBuffer(scratch.data(), QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        scratch.truncate(end - scratch.constData());
+        return scratch;
+    }
+    scratch = AsString();
+    return scratch;
 }
 
 QVariant TField::Value() const

@@ -50,6 +50,10 @@ public:
 
     bool IsNull() const;
     QString AsString() const;    // plain text value; empty for NULL
+    // AsString() without a copy where it can: text the driver gave as UTF-16 is seen where it
+    // lies (valid until the query moves), UTF-8 text is decoded into `scratch`, whose
+    // capacity is kept from cell to cell; anything else is AsString() in `scratch`.
+    QStringView TextView(QString& scratch) const;
     QString DisplayText() const; // text as shown: DisplayFormat applied, dates dd.MM.yyyy
     QVariant Value() const;      // typed value; NULL is the empty QVariant
     qint64 AsLargeInt() const;

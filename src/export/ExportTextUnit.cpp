@@ -108,6 +108,8 @@ bool TExportTextStrategy::ChooseFile()
 bool TExportTextStrategy::BeginExport()
 {
     FBuffer.reserve(2 * kFlushBytes);
+    FDelimiter.clear();
+    FDelimiterReplaced = AppendWindows1251(FDelimiter, FExportOpts.ClmDelimiter);
     if (FExportOpts.Device) {
         FOut = FExportOpts.Device;
         return true;
@@ -227,6 +229,10 @@ void TExportTextStrategy::WriteRecord()
     // Plain delimited rows, which is what the report windows export, go straight into the
     // output buffer; padded or quoted cells are laid out by FormatCell first.
     const bool plain = !FExportOpts.FixedWidth && FExportOpts.Quotes.isEmpty();
+    if (plain) {
+        WritePlainRecord();
+        return;
+    }
     FRow.clear();
     for (int i = 0; i < FldCount; ++i) {
         int width = 0;
@@ -238,19 +244,43 @@ void TExportTextStrategy::WriteRecord()
             value = IsNumericFieldType(f->DataType()) || IsTemporalFieldType(f->DataType()) ? f->DisplayText()
                                                                                               : f->AsString();
         EscapeControlChars(value);
-        const bool last = i == FldCount - 1;
-        if (plain) {
-            FReplaced += AppendWindows1251(FBuffer, value);
-            if (!last)
-                FReplaced += AppendWindows1251(FBuffer, FExportOpts.ClmDelimiter);
+        FRow += FormatCell(f, width, value, i == FldCount - 1);
+    }
+    WriteLine(FRow);
+}
+
+void TExportTextStrategy::WritePlainRecord()
+{
+    // Each cell is escaped and encoded in one pass straight into the output buffer, read
+    // where the row lies when it can (TField::TextView): no text is made per cell.
+    static const TAsciiMarkers markers = [] {
+        TAsciiMarkers m{};
+        m[u'\t'] = "\\-";
+        m[u'\n'] = "\\_";
+        m[u'\r'] = "\\.";
+        m[u'\\'] = "\\\\";
+        return m;
+    }();
+    for (int i = 0; i < FldCount; ++i) {
+        int width = 0;
+        const TField* f = GetExportField(i, width);
+        if (!f)
+            continue;
+        QStringView value;
+        const TFieldType type = f->DataType();
+        if (!f->DisplayFormat.isEmpty() && (IsNumericFieldType(type) || IsTemporalFieldType(type))) {
+            FCell = f->IsNull() ? QString() : f->DisplayText();
+            value = FCell;
         } else {
-            FRow += FormatCell(f, width, value, last);
+            value = f->TextView(FCell); // AsString(), which DisplayText() is without a format
+        }
+        FReplaced += AppendWindows1251Marked(FBuffer, value, markers);
+        if (i != FldCount - 1) {
+            FBuffer += FDelimiter;
+            FReplaced += FDelimiterReplaced;
         }
     }
-    if (plain)
-        EndLine();
-    else
-        WriteLine(FRow);
+    EndLine();
 }
 
 void TExportTextStrategy::WriteFooter()

@@ -46,6 +46,7 @@ public:
 
 private:
     bool ChooseFile();
+    void WritePlainRecord(); // delimited, neither padded nor quoted
     void WriteLine(const QString& line);
     void EndLine(); // CR LF after what the buffer holds
     void Flush();
@@ -55,6 +56,9 @@ private:
     QIODevice* FOut = nullptr; // FExportTextFile, or the options' device
     QByteArray FBuffer;
     QString FRow; // a padded or quoted record being laid out, its capacity kept between records
+    QString FCell; // a plain record's cell when it is not read where it lies
+    QByteArray FDelimiter; // the column delimiter in the code page
+    qsizetype FDelimiterReplaced = 0;
     qsizetype FReplaced = 0; // characters written as "?" for want of a byte in the code page
     std::optional<TSha256> FHash; // of the bytes written to a file, as they go out
     QString FWrittenSha;

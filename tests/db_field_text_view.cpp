@@ -1,0 +1,71 @@
+// TField::TextView, which the CSV export reads every cell through, gives exactly AsString()
+// on both engines for every kind of cell: text as the drivers hand it (UTF-16, UTF-8 with a
+// BOM, malformed bytes, characters beyond the BMP, longer than its slot), decimals padded to
+// their scale or not numbers at all, integers, reals, dates, and NULLs; one scratch string
+// serves every cell, as in the export.
+#include "TestSupport.h"
+#include "db/QueryUnit.h"
+#include "db/SqlDataManagerUnit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ExpectTextViewIsAsString(TSqlDataManager& mgr, const QString& sql, int expectedRows)
+{
+    for (const TCursorKind kind : {ckForwardOnly, ckStatic}) {
+        SCOPED_TRACE(kind == ckForwardOnly ? "forward-only" : "static");
+        TQuery q(&mgr.OpenConnection(), kind);
+        q.SetSQL(sql);
+        q.Open();
+        QString scratch;
+        int rows = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++rows) {
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                const TField& f = q.Fields(i);
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(rows + 1).arg(f.FieldName()).toStdString());
+                EXPECT_EQ(f.TextView(scratch).toString(), f.AsString());
+            }
+        }
+        EXPECT_EQ(rows, expectedRows);
+    }
+}
+
+} // namespace
+
+TEST(FieldTextView, SqliteCellsReadAsAsStringReadsThem)
+{
+    auto mgr = TestManager(dbSqlite, kScratchDsn);
+    for (const char* sql : {
+             "drop table if exists t_view",
+             "create table t_view (id integer, name varchar(8), amount numeric(12,2), qty numeric(12,3), "
+             "price real, d date, ts timestamp, note text)",
+             "insert into t_view values (1, 'Хляб', 12.5, 1, 0.1, '2026-03-01', '2026-03-01 10:11:12', 'ok')",
+             "insert into t_view values (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+             "insert into t_view values (3, 'far longer than eight characters, Кирилица too', -0.5, '1e5', 1e300, "
+             "'not a date', '2026-02-30 00:00:00', 'tab\there')",
+             "insert into t_view values (4, cast(x'efbbbf41' as text), 'NaN', 'abc', -2.5, '2026-12-31', "
+             "'2026-12-31 23:59:59.125', cast(x'ff41c328e282' as text))",
+             "insert into t_view values (9223372036854775807, cast(x'f09f98802078' as text), 99999999999.99, '', 3, '', "
+             "'', '')",
+         })
+        mgr->FastSql(QString::fromUtf8(sql));
+    ExpectTextViewIsAsString(*mgr, QStringLiteral("select * from t_view order by id"), 5);
+}
+
+TEST(FieldTextView, PostgresCellsReadAsAsStringReadsThem)
+{
+    auto mgr = TestManager(dbPostgres);
+    ExpectTextViewIsAsString(
+        *mgr,
+        QStringLiteral(
+            "select * from (values "
+            "(1, 'Хляб'::varchar(8), 12.5::numeric(12,2), 1::numeric(12,3), 0.1::float8, 9000000000::bigint, "
+            "date '2026-03-01', 'ok'::text, 1.25::numeric(30,10), 'NaN'::numeric),"
+            "(2, null, null, null, null, null, null, null, null, null),"
+            "(3, 'far longer than eight, Кирилица', -0.5, 100000, 1e300, -9223372036854775808, "
+            "date '2026-12-31', repeat('дълъг текст ', 400), 12345678901234567890.5, 1e-20),"
+            "(4, '😀 x', 99999999999.99, 0, -2.5, 0, date '0001-01-01', e'tab\\tand\\nline', 0, -1)"
+            ") as v(id, name, amount, qty, price, big, d, note, wide, loose) order by id"),
+        4);
+}
