@@ -17,7 +17,9 @@ csv:  the program's file must be, byte for byte, the reference with the program'
       columns, TAB / LF / CR / backslash in a value written as \\- \\_ \\. \\\\, the column
       captions of the statement in the first line). SQLite's client prints a floating-point
       value without a fraction as "5.0" where the program writes "5" (%.15g): that one
-      difference is taken out. The statement orders by date and UNP only, so the lines of
+      difference is taken out, and dates and timestamps the clients print as ISO text are
+      compared as the program writes them (dd.MM.yyyy[ hh:mm:ss], no time at midnight).
+      The statement orders by date and UNP only, so the lines of
       one sale may come in another order from one plan to the next: they are compared a
       sale at a time. The Python file (csv module: quoted where needed) must hold the same
       records, numbers compared as numbers.
@@ -25,9 +27,11 @@ xlsx: every worksheet starts with the column names; the data rows of all workshe
       are the reference's rows in order; sampled rows (the first ones, every 1009th, the
       first data row of every worksheet, the last one and the rows whose text holds TAB, LF,
       CR, backslash or a double quote) are compared cell by cell: numbers as number cells,
-      text as text cells; another line of the same sale in a sampled place is accepted (the
-      order of equal sort keys, as for csv). KINDS: one letter per column, n = number, t = text (from the SQL
-      types the driver reports).
+      text as text cells, dates and times as the spreadsheet's day numbers (or the
+      program's text for a date a spreadsheet cannot hold), empty values as empty cells;
+      another line of the same sale in a sampled place is accepted (the order of equal sort
+      keys, as for csv). KINDS: one letter per column, n = number, d = date, time or
+      timestamp, t = text (from the SQL types the driver reports).
 Exit code 1 with the differences on stderr when a file is wrong.
 """
 import argparse
@@ -43,6 +47,8 @@ csv.field_size_limit(1 << 30)
 ESCAPES = str.maketrans({"\t": "\\-", "\n": "\\_", "\r": "\\.", "\\": "\\\\"})
 SPECIAL = re.compile(r'[\t\n\r\\"]')
 FLOAT_ZERO_FRACTION = re.compile(r"^-?\d+\.0$")
+ISO_DATE = re.compile(r"^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}):(\d{2}))?$")
+ISO_TIME = re.compile(r"^(\d{2}):(\d{2}):(\d{2})$")
 SHEET_ROWS = 1048576
 
 
@@ -65,6 +71,32 @@ def reference_rows(path):
     reader = csv.reader(f, delimiter="\t")
     next(reader)  # names
     return reader
+
+
+def shown_date(v):
+    """A date or timestamp as the clients print it, as the program writes it: dd.MM.yyyy,
+    with the time unless it is midnight."""
+    m = ISO_DATE.match(v)
+    if not m:
+        return v
+    y, mo, d, hh, mi, ss = m.groups()
+    text = f"{d}.{mo}.{y}"
+    return text if hh is None or (hh, mi, ss) == ("00", "00", "00") else f"{text} {hh}:{mi}:{ss}"
+
+
+def date_serial(v):
+    """The spreadsheet's number of a date or timestamp (days since 30.12.1899), or of a time
+    of day (its fraction of a day); None for anything else."""
+    import datetime
+    m = ISO_DATE.match(v)
+    if m:
+        y, mo, d, hh, mi, ss = m.groups()
+        days = (datetime.date(int(y), int(mo), int(d)) - datetime.date(1899, 12, 30)).days
+        return days + ((int(hh) * 3600 + int(mi) * 60 + int(ss)) / 86400 if hh else 0)
+    m = ISO_TIME.match(v)
+    if m:
+        return (int(m.group(1)) * 3600 + int(m.group(2)) * 60 + int(m.group(3))) / 86400
+    return None
 
 
 def same_number(a, b):
@@ -113,6 +145,7 @@ def check_csv(args):
     for n, rec in enumerate(reference_rows(args.reference), start=1):
         if args.engine == "sqlite":
             rec = [v[:-2] if v.endswith(".0") and FLOAT_ZERO_FRACTION.match(v) else v for v in rec]
+        rec = [shown_date(v) for v in rec]
         expected = "\t".join(v.translate(ESCAPES) for v in rec).encode("cp1251", "replace")
         got = lines[n] if n < len(lines) else b""
         k = expected.split(b"\t", 1)[0]
@@ -222,8 +255,14 @@ def row_problems(got, rec, kinds):
     out = []
     for c, (kind, ref) in enumerate(zip(kinds, rec)):
         cell = got.get(c, ("b", ""))
-        if kind == "n":
+        if ref == "":
+            ok = cell[0] == "b" or cell == ("t", "")
+        elif kind == "n":
             ok = cell[0] == "n" and same_number(cell[1], ref)
+        elif kind == "d":
+            serial = date_serial(ref)
+            ok = (cell[0] == "n" and serial is not None and same_number(cell[1], repr(serial))) or \
+                 (cell[0] == "t" and cell[1] == shown_date(ref))
         else:
             ok = cell[0] == "t" and cell[1] == ref
         if not ok:
