@@ -61,3 +61,25 @@ TEST(ReportPageOrder, OnlyAnOrderingByShownColumnsIsMadeTotal)
         EXPECT_EQ(order ? order->OrderBy(false).toStdString() : std::string(), c.total);
     }
 }
+
+// The outer query names columns by their titles, which PostgreSQL keeps to 63 bytes: titles
+// alike that far (31 Cyrillic letters and a half) would name one column, so nothing is read
+// from the end; alike in 62 bytes they stay apart.
+TEST(ReportPageOrder, TitlesPostgresWouldCutAlikeAreNotReversed)
+{
+    const QString alike = QString(31, QChar(u'Д')) + QLatin1Char('x'); // 63 bytes
+    const auto titled = [](const QString& a, const QString& b) {
+        static std::u16string first, second;
+        first = a.toStdU16String();
+        second = b.toStdU16String();
+        static TReportColumn columns[2];
+        columns[0] = {u"A", first.c_str()};
+        columns[1] = {u"B", second.c_str()};
+        return TReportPageOrder::Of(TReportDef{rkItems, u"Cases", u"CasesView", columns, 2, u""}, QString());
+    };
+    EXPECT_FALSE(titled(alike + QStringLiteral("1"), alike + QStringLiteral("2")));
+    // "Ж" and "ф" begin with other bytes, but neither fits whole in the 63: PostgreSQL drops both.
+    EXPECT_FALSE(titled(alike.left(31) + QStringLiteral("Ж"), alike.left(31) + QStringLiteral("ф")));
+    EXPECT_TRUE(titled(alike.left(31) + QStringLiteral("1"), alike.left(31) + QStringLiteral("2")));
+    EXPECT_FALSE(titled(QStringLiteral("page_key_1"), QStringLiteral("Сума")));
+}

@@ -13,6 +13,20 @@ QString Quoted(QStringView title)
     return QLatin1Char('"') + title.toString().replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// A name as PostgreSQL keeps it: its first 63 bytes of UTF-8, cut where a character ends.
+QByteArray NameAsPostgresKeepsIt(const QString& name)
+{
+    constexpr qsizetype kLongest = 63;
+    QByteArray bytes = name.toUtf8();
+    if (bytes.size() <= kLongest)
+        return bytes;
+    qsizetype end = kLongest;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end; // bytes[end] continues the character before it: that one does not fit
+    bytes.truncate(end);
+    return bytes;
+}
+
 } // namespace
 
 std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, const QString& orderBy)
@@ -20,12 +34,15 @@ std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, cons
     static const QString kOrderBy = QStringLiteral(" ORDER BY ");
     static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     TReportPageOrder order;
-    QSet<QString> titles;
+    // The outer query names the columns by their titles, which PostgreSQL cuts to their first
+    // 63 bytes (at a character's end): two titles alike that far would name one column.
+    QSet<QByteArray> titles;
     for (int i = 0; i < def.ColumnCount; ++i) {
         const QString title = QString::fromUtf16(def.Columns[i].Caption);
-        if (titles.contains(title))
+        const QByteArray name = NameAsPostgresKeepsIt(title);
+        if (titles.contains(name) || name.startsWith("page_key_"))
             return std::nullopt;
-        titles.insert(title);
+        titles.insert(name);
         order.FOuterList << Quoted(title);
     }
     std::vector<bool> used(size_t(def.ColumnCount), false);
