@@ -20,7 +20,7 @@
 # --no-overview     only the check windows
 #
 # The time of the same statements in the engines' clients is scripts/bench-checks.sh's.
-# Builds into build-release/ (BUILD_DIR to change; JOBS=N for a parallel build).
+# Builds into build/, the shipped RelWithDebInfo build (BUILD_DIR to change; JOBS=N for a parallel build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib-bench.sh
@@ -31,7 +31,7 @@ RUNS=1
 INI=/tmp/bench-odbc.ini
 SETUP=1
 ENGINES=sqlite,pg
-BUILD_DIR=${BUILD_DIR:-build-release}
+BUILD_DIR=${BUILD_DIR:-build}
 PG_USER=${PG_USER:-dba}
 PG_PASSWORD=${PG_PASSWORD:-sql}
 EXTRA=()
@@ -52,10 +52,7 @@ export ODBCINI=$INI
 export LC_ALL=C.UTF-8
 
 bash scripts/install-deps.sh
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" --target bench_check_window >/dev/null
+bench_build bench_check_window
 PROGRAM=$(realpath -m "$BUILD_DIR")/bin/bench_check_window
 if [ "$SETUP" = 1 ]; then
   bench_data_setup "$BUILD_DIR" "$SALES" "$INI"

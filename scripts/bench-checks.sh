@@ -17,7 +17,7 @@
 # part over all the checks: "overview" is the whole overview's time, program against client.
 # --statements REGEX keeps the statements whose names match (grep -E), e.g. '\.overview$'.
 #
-# Builds Release into build-release/ (BUILD_DIR to change; JOBS=N for a parallel build).
+# Builds into build/, the shipped RelWithDebInfo build (BUILD_DIR to change; JOBS=N for a parallel build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib-bench.sh

@@ -16,18 +16,18 @@
 # --ini FILE       ODBCINI holding the data sources "AuditDemo" and "AuditDemoPg" (default
 #                  /tmp/bench-odbc.ini, so the user's own ~/.odbc.ini is never touched)
 # --no-setup       use the data sources of --ini as they are (default: the demo loader
-#                  makes build-release/bench-demo/audit-demo.sqlite and the PostgreSQL
+#                  makes build/bench-demo/audit-demo.sqlite and the PostgreSQL
 #                  database "auditbench" with N sales, once, and registers them in --ini;
 #                  sizes other than 1000000 go to bench-demo-N and auditbench_N)
 # --report NAME    report whose query is measured (default SalesSummary)
-# --raw FILE       every single measurement, TAB-separated (default build-release/bench-data-layer.tsv)
+# --raw FILE       every single measurement, TAB-separated (default build/bench-data-layer.tsv)
 # --callgrind N    also count the instructions of each tool (valgrind --tool=callgrind) on the
 #                  first N rows of the stream, less a 1-row run: instructions per row, free of
 #                  the noise of a shared machine (default 20000; 0 = skip)
 # --idle-wait S    before each round wait up to S seconds (default 300) for the machine to be
 #                  idle (other processes under 15 % of the CPUs); 0 = do not wait
 #
-# Builds Release into build-release/ (BUILD_DIR to change). Times: pages are the median time of
+# Builds into build/, the shipped RelWithDebInfo build (BUILD_DIR to change). Times: pages are the median time of
 # one page query on an open connection (execute + fetch); the client runs the same page query P
 # times in one process, its time is the whole process divided by P. Streams are the wall time of
 # the whole process (start, connect, execute, fetch, exit) for every tool. Peak memory is the
@@ -46,7 +46,7 @@ INI=/tmp/bench-odbc.ini
 SETUP=1
 ENGINES=sqlite,pg
 REPORT=SalesSummary
-BUILD_DIR=${BUILD_DIR:-build-release}
+BUILD_DIR=${BUILD_DIR:-build}
 RAW=""
 IDLE_WAIT=300
 CALLGRIND=20000
@@ -80,10 +80,7 @@ export LC_ALL=C.UTF-8
 bash scripts/install-deps.sh
 
 # ---------------------------------------------------------------- build
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target odbc_floor bench_data_layer >/dev/null
+bench_build odbc_floor bench_data_layer
 FLOOR=$ROOT/$BUILD_DIR/bin/odbc_floor
 TQUERY=$ROOT/$BUILD_DIR/bin/bench_data_layer
 

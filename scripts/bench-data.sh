@@ -6,7 +6,7 @@
 #   scripts/bench-data.sh [--sales N] [--ini FILE]
 #
 # --sales N   sales (default 10000000); 1000000 is the size the benchmark scripts use by
-#             default, any other goes to build-release/bench-demo-N and auditbench_N
+#             default, any other goes to build/bench-demo-N and auditbench_N
 # --ini FILE  where "AuditDemo" and "AuditDemoPg" are registered (default /tmp/bench-odbc.ini)
 #
 # The benchmark scripts call the same loader; run this first to load a large size apart
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib-bench.sh
 SALES=10000000
 INI=/tmp/bench-odbc.ini
-BUILD_DIR=${BUILD_DIR:-build-release}
+BUILD_DIR=${BUILD_DIR:-build}
 while [ $# -gt 0 ]; do
   case "$1" in
     --sales) SALES=$2; shift 2 ;;
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 bash scripts/install-deps.sh
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$BUILD_DIR" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 dir=$BUILD_DIR/bench-demo db=auditbench
 if [ "$SALES" != 1000000 ]; then dir=$BUILD_DIR/bench-demo-$SALES; db=auditbench_$SALES; fi

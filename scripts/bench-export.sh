@@ -44,7 +44,7 @@
 #
 # BUILD_DIR (default build, what scripts/build.sh builds and scripts/package.sh ships:
 # RelWithDebInfo) is where auditor-export and odbc_floor are built (nice -n 19, JOBS=N
-# parallel jobs, default 1); DATA_DIR (default build-release) holds the demo databases. Files
+# parallel jobs, default 1); DATA_DIR (default build) holds the demo databases. Files
 # and the exporter's journal (XDG_DATA_HOME) go to a scratch folder under TMPDIR (default
 # /tmp), about 0.4 GB at a time, removed at the end.
 set -euo pipefail
@@ -62,7 +62,7 @@ ENGINES=sqlite,pg
 TOOLS=floor,floor_text,csv,py_csv,client,xlsx,py_xlsx
 REPORTS=sales-detail
 BUILD_DIR=${BUILD_DIR:-build}
-DATA_DIR=${DATA_DIR:-build-release}
+DATA_DIR=${DATA_DIR:-build}
 RAW=""
 IDLE_WAIT=300
 PG_USER=${PG_USER:-dba}
@@ -92,10 +92,7 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/install-deps.sh
 
 # ---------------------------------------------------------------- build
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" --target odbc_floor auditor-export >/dev/null
+bench_build odbc_floor auditor-export
 BIN=$(realpath -m "$BUILD_DIR")/bin
 FLOOR=$BIN/odbc_floor
 EXPORT=$BIN/auditor-export

@@ -31,7 +31,7 @@
 # psql, a page through \copy ... to '/dev/null'), less the client's start-up and login (the
 # same client running "SELECT 1"), divided by P. Ratio = program / client.
 #
-# Builds Release into build-release/ (BUILD_DIR to change; JOBS=N for a parallel build).
+# Builds into build/, the shipped RelWithDebInfo build (BUILD_DIR to change; JOBS=N for a parallel build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib-bench.sh

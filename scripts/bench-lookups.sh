@@ -35,7 +35,7 @@ REPEAT=5
 ENGINES=sqlite,pg
 IDLE_WAIT=120
 STORES=2000 DEVICES=5000 OPERATORS=3000
-BUILD_DIR=${BUILD_DIR:-build-release}
+BUILD_DIR=${BUILD_DIR:-build}
 INI=/tmp/bench-odbc-lookups.ini
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,10 +52,7 @@ export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 
 bash scripts/install-deps.sh
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" --target bench_window_open >/dev/null
+bench_build bench_window_open
 WINDOW=$(realpath -m "$BUILD_DIR")/bin/bench_window_open
 
 # ---------------------------------------------------------------- data

@@ -38,7 +38,7 @@
 # round to round; otherwise the run stops. The page count is pdfinfo's.
 #
 # Nothing is built: BUILD_DIR (default build) only locates the exporter. DATA_DIR (default
-# build-release) holds the demo databases. The files, the PDF's spool file (the exporter's
+# build) holds the demo databases. The files, the PDF's spool file (the exporter's
 # TMPDIR) and its journal (XDG_DATA_HOME) go to a scratch folder under TMPDIR (default /tmp),
 # about 0.6 GB at 1,000,000 rows (the PDF and its spool, 0.3 GB each), removed at the end.
 set -euo pipefail
@@ -53,7 +53,7 @@ REPORT=sales-summary
 SMALL_PERIOD=2025-01-01,2025-04-11
 LARGE_PERIOD=all
 BUILD_DIR=${BUILD_DIR:-build}
-DATA_DIR=${DATA_DIR:-build-release}
+DATA_DIR=${DATA_DIR:-build}
 EXPORTER=""
 INI=/tmp/bench-odbc.ini
 SETUP=1

@@ -18,7 +18,7 @@
 #                /tmp/bench-odbc.ini, shared with bench-data-layer.sh)
 # --no-setup     use the data sources of --ini as they are (default: the demo loader makes the
 #                databases of N sales once, as bench-data-layer.sh does, and registers them)
-# --raw FILE     every single measurement, TAB-separated (default build-release/bench-report-window.tsv)
+# --raw FILE     every single measurement, TAB-separated (default build/bench-report-window.tsv)
 # --idle-wait S  before each round wait up to S seconds (default 300) for the machine to be
 #                idle (other processes under 15 % of the CPUs); 0 = do not wait
 # --month M      the period filter is that month (YYYY-MM) instead of the whole data
@@ -36,7 +36,7 @@
 # start-up and login (the same client running "SELECT 1") are taken out of each, and what is
 # left is divided by P. Client total = count + page.
 #
-# Builds Release into build-release/ (BUILD_DIR to change; JOBS=N for a parallel build).
+# Builds into build/, the shipped RelWithDebInfo build (BUILD_DIR to change; JOBS=N for a parallel build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib-bench.sh
@@ -48,7 +48,7 @@ REPEAT=5
 INI=/tmp/bench-odbc.ini
 SETUP=1
 ENGINES=sqlite,pg
-BUILD_DIR=${BUILD_DIR:-build-release}
+BUILD_DIR=${BUILD_DIR:-build}
 RAW=""
 IDLE_WAIT=300
 MONTH=""
@@ -80,10 +80,7 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/install-deps.sh
 
 # ---------------------------------------------------------------- build
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" --target bench_report_window >/dev/null
+bench_build bench_report_window
 WINDOW=$(realpath -m "$BUILD_DIR")/bin/bench_report_window
 
 # ---------------------------------------------------------------- data

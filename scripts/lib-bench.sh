@@ -78,3 +78,17 @@ bench_scratch() {
 bench_scratch_cleanup() {
   rm -rf "$TMP"
 }
+
+# bench_build TARGET...: builds the targets in BUILD_DIR (default build: the shipped build that
+# scripts/build.sh makes and scripts/package.sh packages, RelWithDebInfo), configured as
+# scripts/build.sh configures it when it is not yet; nice -n 19, JOBS (default 1) jobs.
+# Prints the build type, so that every figure says which build it is for.
+bench_build() {
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD_DIR" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" "${targets[@]}" >/dev/null
+  echo "# build: $(realpath -m "$BUILD_DIR"), $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD_DIR/CMakeCache.txt")" >&2
+}

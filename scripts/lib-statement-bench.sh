@@ -18,7 +18,7 @@ statement_bench_main() {
   INI=/tmp/bench-odbc.ini
   SETUP=1
   ENGINES=sqlite,pg
-  BUILD_DIR=${BUILD_DIR:-build-release}
+  BUILD_DIR=${BUILD_DIR:-build}
   RAW=""
   IDLE_WAIT=300
   PG_USER=${PG_USER:-dba}
@@ -49,10 +49,7 @@ statement_bench_main() {
   bash scripts/install-deps.sh
 
   # ---------------------------------------------------------------- build
-  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  fi
-  nice -n 19 cmake --build "$BUILD_DIR" -j"${JOBS:-1}" --target "$program_name" >/dev/null
+  bench_build "$program_name"
   PROGRAM=$(realpath -m "$BUILD_DIR")/bin/$program_name
 
   # ---------------------------------------------------------------- data
