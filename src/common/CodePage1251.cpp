@@ -62,28 +62,6 @@ QByteArray ToWindows1251(QStringView text)
     return out;
 }
 
-qsizetype AppendWindows1251(QByteArray& out, QStringView text)
-{
-    const auto& table = CodePage().fromUnicode;
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* dst = out.data() + start;
-    const char16_t* src = text.utf16();
-    const char16_t* const end = src + text.size();
-    qsizetype replaced = 0;
-    while (src != end) {
-        const char16_t u = *src++;
-        // A surrogate pair is one character outside the code page: one "?".
-        if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src))
-            ++src;
-        const char b = table[u];
-        replaced += b == '?' && u != u'?';
-        *dst++ = b;
-    }
-    out.truncate(dst - out.constData());
-    return replaced;
-}
-
 qsizetype AppendWindows1251Marked(QByteArray& out, QStringView text, const TAsciiMarkers& markers)
 {
     const auto& table = CodePage().fromUnicode;
@@ -104,6 +82,7 @@ qsizetype AppendWindows1251Marked(QByteArray& out, QStringView text, const TAsci
             }
             continue;
         }
+        // A surrogate pair is one character outside the code page: one "?".
         if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src))
             ++src;
         const char b = table[u];
@@ -112,6 +91,12 @@ qsizetype AppendWindows1251Marked(QByteArray& out, QStringView text, const TAsci
     }
     out.truncate(dst - out.constData());
     return replaced;
+}
+
+qsizetype AppendWindows1251(QByteArray& out, QStringView text)
+{
+    static const TAsciiMarkers none{};
+    return AppendWindows1251Marked(out, text, none);
 }
 
 QString FromWindows1251(QByteArrayView bytes)
