@@ -14,7 +14,8 @@
 class TReportPageOrder {
 public:
     // The total ordering of `def` after its ordering `orderBy` (" ORDER BY a DESC, b"); none
-    // when a term of it is no column name, or two shown columns share a title.
+    // when a term of it is no column name, or two shown columns share a title (as far as
+    // PostgreSQL keeps a name: 63 bytes).
     static std::optional<TReportPageOrder> Of(const TReportDef& def, const QString& orderBy);
 
     // " ORDER BY" with the own terms as written, then the shown columns not among them by
