@@ -1,7 +1,8 @@
 // TField::TextView, which the CSV export reads every cell through, gives exactly AsString()
 // on both engines for every kind of cell: text as the drivers hand it (UTF-16, UTF-8 with a
 // BOM, malformed bytes, characters beyond the BMP, longer than its slot), decimals padded to
-// their scale or not numbers at all, integers, reals, dates, and NULLs; one scratch string
+// their scale or not numbers at all, integers, reals, dates and times in any text an engine
+// may hold or write for them, and NULLs; one scratch string
 // serves every cell, as in the export.
 #include "TestSupport.h"
 #include "db/QueryUnit.h"
@@ -51,6 +52,26 @@ TEST(FieldTextView, SqliteCellsReadAsAsStringReadsThem)
          })
         mgr->FastSql(QString::fromUtf8(sql));
     ExpectTextViewIsAsString(*mgr, QStringLiteral("select * from t_view order by id"), 5);
+
+    // Dates and times as SQLite keeps them: any text in a date, time or time stamp column.
+    mgr->FastSql(QStringLiteral("drop table if exists t_view_time"));
+    mgr->FastSql(QStringLiteral("create table t_view_time (id integer, d date, ts timestamp, tm time)"));
+    const char* rows[][3] = {
+        {"2026-03-01", "2026-03-01 00:00:00", "00:00:00"},
+        {"2026-03-01 10:11:12", "2026-03-01T10:11:12", "10:11:12.5"},
+        {"2024-02-29", "2026-03-01 00:00:00.000", "23:59:59.000001"},
+        {"2023-02-29", "2026-03-01 10:11:12+02", "24:00:00"},
+        {"0000-01-01", "2026-03-01 24:00:00", "10:11"},
+        {"2026-3-01", "2026-03-01 10:11:12.", "10:11:12 "},
+        {"9999-12-31", "2026-03-01 10:60:00", "2026-03-01 10:11:12"},
+        {"٢٠٢٦-03-01", "2026-03-01 10:11:12.5x", "1a:11:12"},
+    };
+    int id = 0;
+    for (const auto& row : rows)
+        mgr->FastSql(QStringLiteral("insert into t_view_time values (%1, '%2', '%3', '%4')")
+                         .arg(++id)
+                         .arg(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), QString::fromUtf8(row[2])));
+    ExpectTextViewIsAsString(*mgr, QStringLiteral("select * from t_view_time order by id"), id);
 }
 
 TEST(FieldTextView, PostgresCellsReadAsAsStringReadsThem)
@@ -68,4 +89,15 @@ TEST(FieldTextView, PostgresCellsReadAsAsStringReadsThem)
             "(4, '😀 x', 99999999999.99, 0, -2.5, 0, date '0001-01-01', e'tab\\tand\\nline', 0, -1)"
             ") as v(id, name, amount, qty, price, big, d, note, wide, loose) order by id"),
         4);
+    ExpectTextViewIsAsString(
+        *mgr,
+        QStringLiteral(
+            "select * from (values "
+            "(1, date '2026-03-01', timestamp '2026-03-01 00:00:00', time '00:00:00', timestamptz '2026-03-01 10:11:12+02'),"
+            "(2, date '2024-02-29', timestamp '2026-03-01 10:11:12.5', time '10:11:12.000001', null),"
+            "(3, date 'infinity', timestamp '-infinity', time '24:00:00', timestamptz 'infinity'),"
+            "(4, date '0044-03-15 BC', timestamp '0044-03-15 12:00:00 BC', time '23:59:59.999999', null),"
+            "(5, date '10000-01-01', timestamp '10000-01-01 10:00:00', null, null)"
+            ") as v(id, d, ts, tm, tz) order by id"),
+        5);
 }

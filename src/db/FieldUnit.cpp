@@ -51,6 +51,81 @@ QString TemporalDisplay(const QString& text, TFieldType type)
            (withTime ? FractionText(t) : QString());
 }
 
+// TemporalDisplay of the plain ISO forms the engines write, straight from the bytes into
+// `out`: "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss[.f...]" (or 'T') in a date or time stamp
+// column, "hh:mm:ss[.f...]" in a time column. False for any other text (a zone, BC,
+// "infinity", a date that does not exist), which TemporalDisplay then reads.
+bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
+{
+    auto digits = [&t](size_t at, size_t count, int& value) {
+        value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            value = value * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    // "hh:mm:ss" at `at` and an optional fraction to the end: its length, or 0.
+    auto timeAt = [&](size_t at, bool& zero) -> size_t {
+        int hh = 0, mi = 0, ss = 0;
+        if (t.size() < at + 8 || t[at + 2] != ':' || t[at + 5] != ':' || !digits(at, 2, hh) ||
+            !digits(at + 3, 2, mi) || !digits(at + 6, 2, ss) || hh > 23 || mi > 59 || ss > 59)
+            return 0;
+        zero = hh == 0 && mi == 0 && ss == 0;
+        if (t.size() == at + 8)
+            return 8;
+        if (t[at + 8] != '.' || t.size() == at + 9)
+            return 0;
+        for (size_t i = at + 9; i < t.size(); ++i)
+            if (t[i] < '0' || t[i] > '9')
+                return 0;
+        zero = false; // a fraction is always shown, even ".000"
+        return t.size() - at;
+    };
+    auto put = [&out](size_t length) {
+        out.resize(qsizetype(length));
+        return reinterpret_cast<char16_t*>(out.data());
+    };
+    auto copy = [&t](char16_t* q, size_t from, size_t count) {
+        for (size_t i = from; i < from + count; ++i)
+            *q++ = char16_t(static_cast<unsigned char>(t[i]));
+        return q;
+    };
+    if (type == ftTime) {
+        bool zero = false;
+        if (timeAt(0, zero) != t.size())
+            return false;
+        copy(put(t.size()), 0, t.size());
+        return true;
+    }
+    int y = 0, m = 0, d = 0;
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d) ||
+        y < 1 || !QDate::isValid(y, m, d))
+        return false;
+    bool zero = true;
+    size_t time = 0;
+    if (t.size() > 10) {
+        if (type == ftDate || (t[10] != ' ' && t[10] != 'T'))
+            return false;
+        time = timeAt(11, zero);
+        if (time == 0 || 11 + time != t.size())
+            return false;
+    }
+    const size_t shown = zero ? 0 : time + 1;
+    char16_t* q = put(10 + shown);
+    q = copy(q, 8, 2);
+    *q++ = u'.';
+    q = copy(q, 5, 2);
+    *q++ = u'.';
+    q = copy(q, 0, 4);
+    if (shown) {
+        *q++ = u' ';
+        copy(q, 11, time);
+    }
+    return true;
+}
+
 // A fraction of a second with a digit other than 0 after the third.
 bool FinerThanMilliseconds(const TIsoTemporal& t)
 {
@@ -245,6 +320,9 @@ QStringView TField::TextView(QString& scratch) const
             scratch += QLatin1Char('0');
         return scratch;
     }
+    if (cell.Indicator != SQL_NULL_DATA && col.TemporalText && col.CType == SQL_C_CHAR && !FQuery->Overflow(FIndex) &&
+        PlainTemporalDisplay(EngineBytes(cell.Bytes, cell.Indicator, col), FDataType, scratch))
+        return scratch;
     if (plain && col.CType == SQL_C_SBIGINT) {
         qint64 v;
         std::memcpy(&v, cell.Bytes, sizeof v);
