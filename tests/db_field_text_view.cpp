@@ -1,9 +1,9 @@
 // TField::TextView, which the CSV export reads every cell through, gives exactly AsString()
 // on both engines for every kind of cell: text as the drivers hand it (UTF-16, UTF-8 with a
 // BOM, malformed bytes, characters beyond the BMP, longer than its slot), decimals padded to
-// their scale or not numbers at all, integers, reals, dates and times in any text an engine
-// may hold or write for them, and NULLs; one scratch string
-// serves every cell, as in the export.
+// their scale or not numbers at all, integers, reals and booleans in any text SQLite may hold
+// for them, dates and times in any text an engine may hold or write for them, and NULLs; one
+// scratch string serves every cell, as in the export.
 #include "TestSupport.h"
 #include "db/QueryUnit.h"
 #include "db/SqlDataManagerUnit.h"
@@ -72,6 +72,28 @@ TEST(FieldTextView, SqliteCellsReadAsAsStringReadsThem)
                          .arg(++id)
                          .arg(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), QString::fromUtf8(row[2])));
     ExpectTextViewIsAsString(*mgr, QStringLiteral("select * from t_view_time order by id"), id);
+
+    // Numbers as SQLite keeps them: any value in an integer, real or boolean column.
+    mgr->FastSql(QStringLiteral("drop table if exists t_view_number"));
+    mgr->FastSql(QStringLiteral("create table t_view_number (id integer, n integer, r real, f float, b boolean)"));
+    const char* numbers[][4] = {
+        {"0", "0", "0.1", "0"},
+        {"-0", "-0.0", "1e15", "1"},
+        {"'+5'", "1e-7", "123456789012.34", "2"},
+        {"12.7", "-2.5", "1e300", "'x'"},
+        {"'0x1F'", "'1,5'", "'inf'", "'1'"},
+        {"' 5'", "'NaN'", "99999999999.99", "-1"},
+        {"-9223372036854775808", "3.000000000000001", "0.30000000000000004", "null"},
+        {"'12abc'", "''", "'1e5'", "'true'"},
+        {"42", "0.123456789012345", "1234567.12345678", "1"},
+    };
+    id = 0;
+    for (const auto& row : numbers)
+        mgr->FastSql(QStringLiteral("insert into t_view_number values (%1, %2, %3, %4, %5)")
+                         .arg(++id)
+                         .arg(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), QString::fromUtf8(row[2]),
+                              QString::fromUtf8(row[3])));
+    ExpectTextViewIsAsString(*mgr, QStringLiteral("select * from t_view_number order by id"), id);
 }
 
 TEST(FieldTextView, PostgresCellsReadAsAsStringReadsThem)

@@ -87,9 +87,8 @@ QString FastTime(int hh, int mi, int ss)
     return s;
 }
 
-QString DoubleToText(double v, int precision)
+size_t DoubleToChars(double v, int precision, char (&buf)[64])
 {
-    char buf[64];
     char* out = buf;
     // Money and quantities: a value that is a whole number of hundredths. The nearest double
     // to n / 100 is v, and with at most 15 digits n / 100 is also what printf rounds v to.
@@ -107,7 +106,7 @@ QString DoubleToText(double v, int precision)
                 if (cents % 10)
                     *out++ = char('0' + cents % 10);
             }
-            return QString::fromLatin1(buf, qsizetype(out - buf));
+            return size_t(out - buf);
         }
     }
     if ((std::isnormal(v) || v == 0) && precision > 0 && precision <= 17) {
@@ -130,7 +129,7 @@ QString DoubleToText(double v, int precision)
         std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
         if (count <= precision) {
             if (exponent < -4 || exponent >= precision) // scientific, as to_chars wrote it
-                return QString::fromLatin1(buf, qsizetype(r.ptr - buf));
+                return size_t(r.ptr - buf);
             char text[64];
             out = text;
             if (negative)
@@ -148,11 +147,18 @@ QString DoubleToText(double v, int precision)
                 *out++ = '.';
                 out = std::copy_n(digits + exponent + 1, count - exponent - 1, out);
             }
-            return QString::fromLatin1(text, qsizetype(out - text));
+            std::copy(text, out, buf);
+            return size_t(out - text);
         }
     }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
-    return QString::fromLatin1(buf, qsizetype(r.ptr - buf));
+    return size_t(r.ptr - buf);
+}
+
+QString DoubleToText(double v, int precision)
+{
+    char buf[64];
+    return QString::fromLatin1(buf, qsizetype(DoubleToChars(v, precision, buf)));
 }
 
 namespace {

@@ -10,6 +10,8 @@
 
 // v as printf's "%.<precision>g" writes it in the C locale.
 QString DoubleToText(double v, int precision);
+// The same characters into `buf`; their count.
+size_t DoubleToChars(double v, int precision, char (&buf)[64]);
 // Decimal text with at least `scale` decimals; a text that is no plain number (NaN,
 // Infinity) is left as it is.
 QString PadDecimal(QString text, int scale);

@@ -323,6 +323,24 @@ QStringView TField::TextView(QString& scratch) const
     if (cell.Indicator != SQL_NULL_DATA && col.TemporalText && col.CType == SQL_C_CHAR && !FQuery->Overflow(FIndex) &&
         PlainTemporalDisplay(EngineBytes(cell.Bytes, cell.Indicator, col), FDataType, scratch))
         return scratch;
+    if (cell.Indicator != SQL_NULL_DATA && col.NumberText && FDataType != ftBoolean && !FQuery->Overflow(FIndex)) {
+        // A number read as the engine's text, written as AsString writes its value.
+        const std::string_view bytes = EngineBytes(cell.Bytes, cell.Indicator, col);
+        char digits[64];
+        size_t count = 0;
+        if (FDataType == ftSingle || FDataType == ftFloat || FDataType == ftExtended || FDataType == ftCurrency) {
+            double v = 0;
+            if (ParseStrictReal(bytes, v))
+                count = DoubleToChars(v, FDataType == ftSingle ? 7 : 15, digits);
+        } else if (qint64 v = 0; ParseStrictInteger(bytes, v)) {
+            count = size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+        }
+        if (count > 0) {
+            scratch.resize(qsizetype(count));
+            std::copy(digits, digits + count, reinterpret_cast<char16_t*>(scratch.data()));
+            return scratch;
+        }
+    }
     if (plain && col.CType == SQL_C_SBIGINT) {
         qint64 v;
         std::memcpy(&v, cell.Bytes, sizeof v);
