@@ -3,17 +3,23 @@
 # main window shown, and to its ribbon painted, with the demo data source and password given
 # on the command line (so it connects at once). bench/startup_probe.py watches the display.
 #
-#   scripts/bench-startup.sh [--runs N]     (default 20; the median and the largest are printed)
+#   scripts/bench-startup.sh [--runs N] [--load N]
+#
+# --runs N   starts per data source (default 20); the median and the largest are printed
+# --load N   N processes spinning on the processor for the whole measurement (default 0),
+#            for the start-up on a busy machine; the load average at the end is printed
 #
 # Builds the program as the README's demo command does (build/) and runs it under a virtual
 # display with no window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=20
+LOAD=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) RUNS=$2; shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    --load) LOAD=$2; shift 2 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 1 ;;
   esac
 done
@@ -21,6 +27,14 @@ bash scripts/install-deps.sh
 bash scripts/build.sh >/dev/null
 bash scripts/setup-demo.sh >/dev/null
 export LC_ALL=C.UTF-8
+SPINNERS=()
+stop_spinners() { [ ${#SPINNERS[@]} -eq 0 ] || kill "${SPINNERS[@]}" 2>/dev/null || true; }
+trap stop_spinners EXIT
+for ((i = 0; i < LOAD; i++)); do
+  ( while :; do :; done ) &
+  SPINNERS+=($!)
+done
+[ "$LOAD" -gt 0 ] && sleep 5 # the load settles before the first start
 echo "| Data source | Runs | Shown, median s | Shown, largest s | Ribbon painted, median s | Ribbon painted, largest s |"
 echo "|---|---:|---:|---:|---:|---:|"
 for dsn in AuditDemo AuditDemoPg; do
@@ -34,3 +48,4 @@ for dsn in AuditDemo AuditDemoPg; do
       END { printf "| %s | %d | %.3f | %.3f | %.3f | %.3f |\n", dsn, runs, med("shown_s"), most("shown_s"),
                    med("painted_s"), most("painted_s") }'
 done
+echo "# $LOAD spinning processes; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
