@@ -392,8 +392,11 @@ TEST_F(ReportWindow, LostConnectionIsMadeAnewOnce)
     auto db = TestManager(dbPostgres, kScratchPgDsn);
     BuildScratchReports(*db, 1001);
     auto form = Open<TItemsForm>(dbPostgres, kScratchPgDsn);
+    // The window's session: another of this user's on the scratch database (a superuser's
+    // session there, such as an earlier test's administration still ending, is none of it).
     auto windowBackend = [&] {
         return db->FastSql(QStringLiteral("select pid from pg_stat_activity where datname = current_database() and "
+                                          "usename = current_user and backend_type = 'client backend' and "
                                           "pid <> pg_backend_pid() and application_name <> 'psql'"))
             .toInt();
     };
