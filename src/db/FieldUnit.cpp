@@ -157,6 +157,19 @@ QVariant TemporalValue(const QString& text, TFieldType type)
 
 // A number or boolean read as the engine's text (its bytes): the typed value when the text
 // is exactly one of its column's type, else nothing (the text is shown).
+bool IsRealFieldType(TFieldType type)
+{
+    return type == ftSingle || type == ftFloat || type == ftExtended || type == ftCurrency;
+}
+
+// ASCII characters as the whole of `scratch`.
+QStringView SetAscii(QString& scratch, const char* begin, const char* end)
+{
+    scratch.resize(qsizetype(end - begin));
+    std::copy(begin, end, reinterpret_cast<char16_t*>(scratch.data()));
+    return scratch;
+}
+
 QVariant NumberValue(std::string_view text, TFieldType type)
 {
     if (type == ftBoolean) {
@@ -164,7 +177,7 @@ QVariant NumberValue(std::string_view text, TFieldType type)
             return text == "1";
         return {};
     }
-    if (type == ftSingle || type == ftFloat || type == ftExtended || type == ftCurrency) {
+    if (IsRealFieldType(type)) {
         double v = 0;
         return ParseStrictReal(text, v) ? QVariant(v) : QVariant();
     }
@@ -328,27 +341,21 @@ QStringView TField::TextView(QString& scratch) const
         const std::string_view bytes = EngineBytes(cell.Bytes, cell.Indicator, col);
         char digits[64];
         size_t count = 0;
-        if (FDataType == ftSingle || FDataType == ftFloat || FDataType == ftExtended || FDataType == ftCurrency) {
+        if (IsRealFieldType(FDataType)) {
             double v = 0;
             if (ParseStrictReal(bytes, v))
                 count = DoubleToChars(v, FDataType == ftSingle ? 7 : 15, digits);
         } else if (qint64 v = 0; ParseStrictInteger(bytes, v)) {
             count = size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
         }
-        if (count > 0) {
-            scratch.resize(qsizetype(count));
-            std::copy(digits, digits + count, reinterpret_cast<char16_t*>(scratch.data()));
-            return scratch;
-        }
+        if (count > 0)
+            return SetAscii(scratch, digits, digits + count);
     }
     if (plain && col.CType == SQL_C_SBIGINT) {
         qint64 v;
         std::memcpy(&v, cell.Bytes, sizeof v);
         char digits[24];
-        const auto r = std::to_chars(digits, digits + sizeof digits, v);
-        scratch.resize(qsizetype(r.ptr - digits));
-        std::copy(digits, r.ptr, reinterpret_cast<char16_t*>(scratch.data()));
-        return scratch;
+        return SetAscii(scratch, digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     }
     if (plainText && col.CType == SQL_C_WCHAR) {
         const SQLLEN bytes = cell.Indicator == SQL_NO_TOTAL ? col.ElemSize - 2
