@@ -246,6 +246,53 @@ TEST_F(MainWindow, DatabaseWithoutAuditViewsIsAdoptedWithItsMessage)
     EXPECT_EQ(form->Repository()->Dialect(), dbSqlite);
 }
 
+// Connecting logs in once: the connection made is the one the audit views are looked for on,
+// and a start-up that connected tests nothing more (each PostgreSQL log-in is a server process
+// started, and at start-up they all come before the window shows).
+TEST_F(MainWindow, ConnectingLogsInOnce)
+{
+    // Counted by the server for the demo database; this session is on another one.
+    auto admin = TestManager(dbPostgres, kScratchPgDsn);
+    const auto settledSessions = [&] {
+        const auto read = [&] {
+            return std::pair(admin->FastSql(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                           "'auditdemo_test' and backend_type = 'client backend'"))
+                                 .toInt(),
+                             admin->FastSql(QStringLiteral("select sessions from pg_stat_database where datname = "
+                                                           "'auditdemo_test'"))
+                                 .toLongLong());
+        };
+        auto last = read();
+        for (int unchanged = 0; unchanged < 5 || last.first != 0;) {
+            Pump(100);
+            const auto now = read();
+            unchanged = now == last ? unchanged + 1 : 0;
+            last = now;
+        }
+        return last.second;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> connect;
+    } cases[] = {
+        {"command line", [&] { EXPECT_TRUE(Start({kPostgresDsn, kPgPassword})->Repository()); }},
+        {"chosen",
+         [&] {
+             auto form = Start({});
+             TSqlDBModel pg = TestModel(dbPostgres);
+             EXPECT_TRUE(form->ConnectTo(pg));
+             EXPECT_TRUE(form->Repository());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogAnswerer answerer; // the chooser of a start-up without arguments is cancelled
+        const qint64 before = settledSessions();
+        c.connect();
+        EXPECT_EQ(settledSessions() - before, 1);
+    }
+}
+
 TEST(ErrorBox, FullStopRule)
 {
     EXPECT_EQ(ErrorBoxText(QStringLiteral("Грешка")), QStringLiteral("Грешка."));

@@ -209,9 +209,10 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::FormShow()
 {
-    if (!FDBModel->DSN.isEmpty())
-        ConnectTo(*FDBModel);
-    if (FDBModel->DSN.isEmpty() || !TryConnect(*FDBModel, false))
+    // A connection made from the command line needs no second test before the window shows:
+    // only when none was made is it asked whether the credentials left reach the database.
+    const bool connected = !FDBModel->DSN.isEmpty() && ConnectTo(*FDBModel);
+    if (FDBModel->DSN.isEmpty() || (!connected && !TryConnect(*FDBModel, false)))
         QCoreApplication::postEvent(this, new QEvent(WM_CHOOSE_DATABASE));
 }
 
@@ -237,8 +238,11 @@ bool TMainForm::ConnectTo(TSqlDBModel& dbModel)
     if (!EstablishConnection(&dbModel))
         return false;
     JournalNote(QStringLiteral("connect"), FConnectionFields);
+    // The audit-database check asks on the connection just made: one log-in, not two.
+    const std::unique_ptr<TSqlDataManager> connection = std::move(FConnection);
     try {
-        SetRepository(TRepository::CreateRepository(dbModel));
+        SetRepository(connection ? TRepository::CreateRepository(*connection)
+                                 : TRepository::CreateRepository(dbModel));
     } catch (const Exception& e) {
         ShowMessage(e.Message());
         // The previous repository stays, but the SQL it writes (paging, date literals) must be
@@ -260,17 +264,17 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
     QString failure;
     bool connected = false;
     if (!dbModel->UserName.isEmpty() && !dbModel->Password.isEmpty())
-        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields, &FConnection);
     const QString stored = ReadStoredDbPassword(ExeDir);
     if (!connected && !stored.isEmpty()) {
         dbModel->UserName = QStringLiteral("dba");
         dbModel->Password = stored;
-        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields, &FConnection);
     }
     if (!connected) {
         dbModel->UserName.clear();
         dbModel->Password.clear();
-        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields);
+        connected = TryConnect(*dbModel, false, &failure, &FConnectionFields, &FConnection);
     }
     if (connected)
         return true;
@@ -282,7 +286,7 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
                                     dbModel->UserName, dbModel->Password, failure) != TEnterPasswordForm::mrOk)
             return false;
         try {
-            TryConnect(*dbModel, true, nullptr, &FConnectionFields);
+            TryConnect(*dbModel, true, nullptr, &FConnectionFields, &FConnection);
             return true;
         } catch (const Exception& e) {
             failure = e.Message();
@@ -292,13 +296,16 @@ bool TMainForm::EstablishConnection(TSqlDBModel* dbModel)
     }
 }
 
-bool TMainForm::TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure, QJsonObject* connected)
+bool TMainForm::TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure, QJsonObject* connected,
+                           std::unique_ptr<TSqlDataManager>* keep)
 {
     auto manager = TSqlDataModule::CreateManager(&dbModel); // outside the guarded part
     try {
         manager->OpenConnection();
         if (connected)
             *connected = JournalConnectionFields(dbModel.DSN, manager->Connection(), dbModel.UserName);
+        if (keep)
+            *keep = std::move(manager);
         return true;
     } catch (const Exception& e) {
         if (failure)

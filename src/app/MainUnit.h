@@ -51,9 +51,10 @@ public:
     bool ConnectTo(TSqlDBModel& dbModel);
     bool EstablishConnection(TSqlDBModel* dbModel);
     // `failure`, when given, receives the message of a failed attempt; `connected`, the journal's
-    // fields of the connection made.
+    // fields of the connection made; `keep`, the manager whose connection was made, still open
+    // (without it the connection is closed before returning).
     static bool TryConnect(TSqlDBModel& dbModel, bool reRaise, QString* failure = nullptr,
-                           QJsonObject* connected = nullptr);
+                           QJsonObject* connected = nullptr, std::unique_ptr<TSqlDataManager>* keep = nullptr);
     void ChooseDatabase();
     void SetRepository(std::unique_ptr<TRepository> repository);
     void CloseAllReports();
@@ -75,6 +76,9 @@ protected:
 private:
     // The journal's fields of the connection EstablishConnection made last.
     QJsonObject FConnectionFields;
+    // The connection EstablishConnection made last, open until ConnectTo has checked the
+    // database on it.
+    std::unique_ptr<TSqlDataManager> FConnection;
     void FormCreate(const QStringList& arguments);
     void FormShow();
     void ReportExecute(int commandId);
