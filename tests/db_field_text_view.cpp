@@ -3,10 +3,13 @@
 // BOM, malformed bytes, characters beyond the BMP, longer than its slot), decimals padded to
 // their scale or not numbers at all, integers, reals and booleans in any text SQLite may hold
 // for them, dates and times in any text an engine may hold or write for them, and NULLs; one
-// scratch string serves every cell, as in the export.
+// scratch string serves every cell, as in the export. The bytes the spreadsheet export reads
+// text and plain dates and times from are what AsString() and Value() read.
 #include "TestSupport.h"
 #include "db/QueryUnit.h"
 #include "db/SqlDataManagerUnit.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,17 @@ void ExpectTextViewIsAsString(TSqlDataManager& mgr, const QString& sql, int expe
                 const TField& f = q.Fields(i);
                 SCOPED_TRACE(QStringLiteral("row %1, %2").arg(rows + 1).arg(f.FieldName()).toStdString());
                 EXPECT_EQ(f.TextView(scratch).toString(), f.AsString());
+                // What the spreadsheet export reads from the bytes: what it reads otherwise.
+                if (std::string_view bytes; f.TextBytes(bytes))
+                    EXPECT_EQ(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), f.AsString());
+                if (TPlainTemporal t; f.PlainTemporal(t) && !t.Fraction) {
+                    const QTime time(t.Hour, t.Minute, t.Second);
+                    const QDate date(t.Year, t.Month, t.Day);
+                    const QVariant typed = f.DataType() == ftTime   ? QVariant(time)
+                                           : f.DataType() == ftDate ? QVariant(date)
+                                                                    : QVariant(QDateTime(date, time, Qt::UTC));
+                    EXPECT_EQ(f.Value(), typed);
+                }
             }
         }
         EXPECT_EQ(rows, expectedRows);

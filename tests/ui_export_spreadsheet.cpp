@@ -283,6 +283,43 @@ TEST_F(Export, UnusualValuesComeOutAsStored)
     }
 }
 
+// A text cell holds the text the program reads, whatever bytes SQLite keeps for it: a byte
+// order mark, malformed, overlong and cut sequences, encoded surrogates, code points beyond
+// Unicode, characters beyond the BMP, and the replacement character itself.
+TEST_F(Export, SpreadsheetTextsOfAnyBytesAreTheTextsRead)
+{
+    const char* stored[] = {"d0a5d0bbd18fd0b1", "efbbbf41", "ff41", "c0af", "eda080", "f09f98802078", "41e282",
+                            "41e282ac42", "f4908080", "efbfbd", "5f78303034315f", "efbfbe"};
+    auto writer = TestManager(dbSqlite, kScratchDsn);
+    writer->FastSql(QStringLiteral("drop table if exists Bytes"));
+    writer->FastSql(QStringLiteral("create table Bytes (id integer, t varchar(40))"));
+    int id = 0;
+    for (const char* hex : stored)
+        writer->FastSql(QStringLiteral("insert into Bytes values (%1, cast(x'%2' as text))").arg(++id).arg(QLatin1String(hex)));
+    TSqlDBModel model = TestModel(dbSqlite, kScratchDsn);
+    auto program = TSqlDataModule::CreateManager(&model);
+    TQuery q(&program->OpenConnection(), ckStatic);
+    q.SetSQL(QStringLiteral("select t from Bytes order by id"));
+    q.Open();
+    QStringList read;
+    for (q.First(); !q.Eof(); q.Next())
+        read << q.Fields(0).AsString();
+    ASSERT_EQ(read.size(), id);
+
+    RExportOptions xlsx = TExportForm::GetReportOpts(ekExcel, QStringLiteral("Bytes"));
+    xlsx.FileName = Path(QStringLiteral("bytes.xlsx"));
+    q.First();
+    ASSERT_TRUE(RunOn(q, xlsx));
+    const QJsonArray rows = ReadWorkbook(xlsx.FileName)[0][QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), id + 1);
+    for (int r = 0; r < id; ++r) {
+        SCOPED_TRACE(stored[r]);
+        const QJsonObject cell = rows[r + 1][0].toObject();
+        EXPECT_EQ(cell[QStringLiteral("type")].toString(), QStringLiteral("s"));
+        EXPECT_EQ(cell[QStringLiteral("value")].toString(), read[r]);
+    }
+}
+
 // A SQL expression of both engines for `text`: quoted runs, and the characters a literal
 // should not carry as char(N) (SQLite) or chr(N) (PostgreSQL).
 QString SqlText(const QString& text, TDbType type)

@@ -51,11 +51,11 @@ QString TemporalDisplay(const QString& text, TFieldType type)
            (withTime ? FractionText(t) : QString());
 }
 
-// TemporalDisplay of the plain ISO forms the engines write, straight from the bytes into
-// `out`: "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss[.f...]" (or 'T') in a date or time stamp
-// column, "hh:mm:ss[.f...]" in a time column. False for any other text (a zone, BC,
-// "infinity", a date that does not exist), which TemporalDisplay then reads.
-bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
+// The plain ISO forms the engines write, read from their bytes: "yyyy-MM-dd" and
+// "yyyy-MM-dd hh:mm:ss[.f...]" (or 'T') in a date or time stamp column, "hh:mm:ss[.f...]" in
+// a time column. False for any other text (a zone, BC, "infinity", a date that does not
+// exist), which ParseIsoTemporal then reads. `timeLength` is that of "hh:mm:ss[.f...]".
+bool ParsePlainTemporal(std::string_view t, TFieldType type, TPlainTemporal& out, size_t& timeLength)
 {
     auto digits = [&t](size_t at, size_t count, int& value) {
         value = 0;
@@ -67,12 +67,11 @@ bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
         return true;
     };
     // "hh:mm:ss" at `at` and an optional fraction to the end: its length, or 0.
-    auto timeAt = [&](size_t at, bool& zero) -> size_t {
-        int hh = 0, mi = 0, ss = 0;
-        if (t.size() < at + 8 || t[at + 2] != ':' || t[at + 5] != ':' || !digits(at, 2, hh) ||
-            !digits(at + 3, 2, mi) || !digits(at + 6, 2, ss) || hh > 23 || mi > 59 || ss > 59)
+    auto timeAt = [&](size_t at) -> size_t {
+        if (t.size() < at + 8 || t[at + 2] != ':' || t[at + 5] != ':' || !digits(at, 2, out.Hour) ||
+            !digits(at + 3, 2, out.Minute) || !digits(at + 6, 2, out.Second) || out.Hour > 23 || out.Minute > 59 ||
+            out.Second > 59)
             return 0;
-        zero = hh == 0 && mi == 0 && ss == 0;
         if (t.size() == at + 8)
             return 8;
         if (t[at + 8] != '.' || t.size() == at + 9)
@@ -80,9 +79,34 @@ bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
         for (size_t i = at + 9; i < t.size(); ++i)
             if (t[i] < '0' || t[i] > '9')
                 return 0;
-        zero = false; // a fraction is always shown, even ".000"
+        out.Fraction = true;
         return t.size() - at;
     };
+    out = {};
+    timeLength = 0;
+    if (type == ftTime) {
+        timeLength = timeAt(0);
+        return timeLength == t.size();
+    }
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !digits(0, 4, out.Year) || !digits(5, 2, out.Month) ||
+        !digits(8, 2, out.Day) || out.Year < 1 || !QDate::isValid(out.Year, out.Month, out.Day))
+        return false;
+    out.HasDate = true;
+    if (t.size() == 10)
+        return true;
+    if (type == ftDate || (t[10] != ' ' && t[10] != 'T'))
+        return false;
+    timeLength = timeAt(11);
+    return timeLength != 0 && 11 + timeLength == t.size();
+}
+
+// TemporalDisplay of the plain ISO forms, straight from the bytes into `out`.
+bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
+{
+    TPlainTemporal parts;
+    size_t time = 0;
+    if (!ParsePlainTemporal(t, type, parts, time))
+        return false;
     auto put = [&out](size_t length) {
         out.resize(qsizetype(length));
         return reinterpret_cast<char16_t*>(out.data());
@@ -93,26 +117,12 @@ bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
         return q;
     };
     if (type == ftTime) {
-        bool zero = false;
-        if (timeAt(0, zero) != t.size())
-            return false;
         copy(put(t.size()), 0, t.size());
         return true;
     }
-    int y = 0, m = 0, d = 0;
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d) ||
-        y < 1 || !QDate::isValid(y, m, d))
-        return false;
-    bool zero = true;
-    size_t time = 0;
-    if (t.size() > 10) {
-        if (type == ftDate || (t[10] != ' ' && t[10] != 'T'))
-            return false;
-        time = timeAt(11, zero);
-        if (time == 0 || 11 + time != t.size())
-            return false;
-    }
-    const size_t shown = zero ? 0 : time + 1;
+    // A midnight is not shown; a fraction always is, even ".000".
+    const bool zero = !parts.Fraction && parts.Hour == 0 && parts.Minute == 0 && parts.Second == 0;
+    const size_t shown = zero || time == 0 ? 0 : time + 1;
     char16_t* q = put(10 + shown);
     q = copy(q, 8, 2);
     *q++ = u'.';
@@ -374,6 +384,26 @@ QStringView TField::TextView(QString& scratch) const
     }
     scratch = AsString();
     return scratch;
+}
+
+bool TField::PlainTemporal(TPlainTemporal& parts) const
+{
+    TCell cell;
+    size_t time = 0;
+    return ReadCell(cell) && cell.Indicator != SQL_NULL_DATA && cell.Column->TemporalText &&
+           cell.Column->CType == SQL_C_CHAR && !FQuery->Overflow(FIndex) &&
+           ParsePlainTemporal(EngineBytes(cell.Bytes, cell.Indicator, *cell.Column), FDataType, parts, time);
+}
+
+bool TField::TextBytes(std::string_view& bytes) const
+{
+    TCell cell;
+    if (!IsTextFieldType(FDataType) || !ReadCell(cell) || cell.Indicator == SQL_NULL_DATA ||
+        cell.Column->CType != SQL_C_CHAR || cell.Column->TemporalText || cell.Column->NumberText ||
+        FQuery->Overflow(FIndex))
+        return false;
+    bytes = EngineBytes(cell.Bytes, cell.Indicator, *cell.Column);
+    return true;
 }
 
 QVariant TField::Value() const

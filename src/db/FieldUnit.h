@@ -25,6 +25,15 @@ bool IsNumericFieldType(TFieldType t);   // integer, floating-point, currency an
 bool IsTemporalFieldType(TFieldType t);  // date, time, date-time, time-stamp
 bool IsTextFieldType(TFieldType t);      // the character kinds, fixed, varying and long
 
+// A date or time in one of the plain ISO forms the engines write ("yyyy-MM-dd",
+// "yyyy-MM-dd hh:mm:ss[.f]", "hh:mm:ss[.f]"), read from its bytes.
+struct TPlainTemporal {
+    bool HasDate = false; // a time column's value has none
+    int Year = 0, Month = 0, Day = 0;
+    int Hour = 0, Minute = 0, Second = 0;
+    bool Fraction = false; // digits of a second follow the seconds
+};
+
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 class TQuery;
@@ -62,6 +71,15 @@ public:
     // padded to the scale), valid until the query moves. False for NULL, for other
     // columns, and for a value too long for its buffer.
     bool DecimalBytes(std::string_view& bytes) const;
+    // A date or time the driver hands over as the engine's text, in one of the plain forms
+    // (a date in a date column, a date or date and time in a time stamp column, a time in a
+    // time column): its parts, the value Value() gives when there is no fraction. False for
+    // NULL, for any other text (which Value() reads) and for other columns.
+    bool PlainTemporal(TPlainTemporal& parts) const;
+    // A text column's value as the driver hands it over in UTF-8: its bytes as they came
+    // (AsString() is their decoding), valid until the query moves. False for NULL, for other
+    // columns, for text in UTF-16 and for a value too long for its buffer.
+    bool TextBytes(std::string_view& bytes) const;
 
 private:
     friend class TQuery;

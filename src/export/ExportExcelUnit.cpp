@@ -73,6 +73,27 @@ double SerialOf(const QDateTime& dt)
     return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+// The serial of a date or time the engine wrote in a plain form, as the value read from it
+// gives: false for one without a serial (before 1 March 1900, or with a fraction of a second)
+// and for any other, which the typed value decides.
+bool PlainSerial(const TField& f, TFieldType type, double& serial)
+{
+    TPlainTemporal t;
+    if (!f.PlainTemporal(t) || t.Fraction)
+        return false;
+    const QTime time(t.Hour, t.Minute, t.Second);
+    if (type == ftTime) {
+        serial = time.msecsSinceStartOfDay() / 86400000.0;
+        return true;
+    }
+    const QDate date(t.Year, t.Month, t.Day);
+    if (!t.HasDate || date < kFirstSerialDate)
+        return false;
+    const double days = double(kDayZero.daysTo(date)); // as SerialOf counts
+    serial = type == ftDate ? days : days + time.msecsSinceStartOfDay() / 86400000.0;
+    return true;
+}
+
 
 // Closes what the library still holds open in `dir` once it has returned: a workbook whose
 // packing fails part way leaves the temporary copy of a worksheet open (already unlinked,
@@ -352,6 +373,12 @@ TExportExcelStrategy::TRow TExportExcelStrategy::ReadRecord()
             // A date the spreadsheet cannot hold (before 1 March 1900, where its calendar is
             // off by a day, or no date at all) goes in as the text the program shows; so does
             // a time with a fraction of a second, which the column's format would hide.
+            if (double plain = 0; PlainSerial(f, type, plain)) {
+                cell.Kind = TCellKind::Number;
+                cell.Number = plain;
+                chars = kind == TColumnKind::Date ? 10 : 5;
+                break;
+            }
             const QVariant v = f.Value();
             double serial = -1;
             const bool fraction = (v.typeId() == QMetaType::QTime && v.toTime().msec() != 0) ||
@@ -377,6 +404,17 @@ TExportExcelStrategy::TRow TExportExcelStrategy::ReadRecord()
             break;
         }
         case TColumnKind::Text: {
+            std::string_view bytes;
+            qsizetype units = 0;
+            if (f.TextBytes(bytes) && bytes.size() <= size_t(kMaxCellText) && SheetTextAsIs(bytes, units)) {
+                // UTF-8 from the driver that the cell takes as it is: no decoding and encoding.
+                if (bytes.empty())
+                    continue;
+                cell.Kind = TCellKind::String;
+                cell.Text = QByteArray(bytes.data(), qsizetype(bytes.size()));
+                chars = double(units);
+                break;
+            }
             const QString text = f.AsString();
             if (text.isEmpty())
                 continue;

@@ -1,6 +1,7 @@
 // The escapes of a worksheet cell's text.
 #include "SheetTextUnit.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace {
@@ -56,4 +57,25 @@ QByteArray SheetText(QStringView text)
             written += QChar(c);
     }
     return written.toUtf8();
+}
+
+bool SheetTextAsIs(std::string_view bytes, qsizetype& units)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF") || !QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
+        return false;
+    units = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c == '_')
+            return false;
+        // U+FFFE and U+FFFF: EF BF BE, EF BF BF
+        if (c == 0xEF && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
+            static_cast<unsigned char>(bytes[i + 2]) >= 0xBE)
+            return false;
+        if ((c & 0xC0) != 0x80)
+            ++units; // a character's first byte
+        if (c >= 0xF0)
+            ++units; // beyond the BMP: two units
+    }
+    return true;
 }
