@@ -53,6 +53,6 @@ QStringList SplitLabel(const QString& label, const QFontMetrics& metrics);
 // The frame and fill of a button under the mouse, or pressed.
 void DrawHoverFrame(QPainter& painter, const QRect& rect, bool pressed);
 
-// An icon drawn from an SVG file at each of the given pixel sizes; empty when the file is not a
-// valid SVG.
+// An icon drawn from an SVG file, offered at the given pixel sizes and drawn at a size when it
+// is first asked for; empty when the file is not a valid SVG.
 QIcon LoadSvgIcon(const QString& path, std::initializer_list<int> sizes);
