@@ -4,8 +4,8 @@
 // default column-wise, 256 rows per SQLFetch). The C types are the ones the data layer binds
 // for the same driver, so the two read the same bytes from the driver:
 //   integers SQL_C_SBIGINT, floating point SQL_C_DOUBLE, decimals SQL_C_CHAR text,
-//   dates / times / timestamps the ODBC structs, text SQL_C_WCHAR (UTF-16) or, for a driver
-//   without wide entry points (SQLite), SQL_C_CHAR (its own UTF-8), binary SQL_C_BINARY.
+//   dates / times / timestamps the ODBC structs, text SQL_C_WCHAR (UTF-16) or, for the SQLite
+//   driver and psqlODBC's Unicode driver in a UTF-8 locale, SQL_C_CHAR (UTF-8), binary SQL_C_BINARY.
 // With --text every cell is also turned into text the cheapest way (to_chars, hand-written
 // date digits, UTF-16 -> UTF-8 by a plain loop) and the rows are written TAB-separated to
 // --out (default: nowhere), the floor for an export.
@@ -13,7 +13,8 @@
 // Usage: odbc_floor CONNECTION_STRING SQL [options]
 //   --rowset N        rows per SQLFetch (default 256; 1 = one row per fetch)
 //   --bind col|row    column-wise (default) or row-wise binding
-//   --narrow auto|0|1 text as SQL_C_CHAR: auto = when the driver is the SQLite driver
+//   --narrow auto|0|1 text as SQL_C_CHAR: auto = as the data layer (the SQLite driver; psqlODBC's
+//                     Unicode driver in a UTF-8 locale)
 //   --text            convert every cell to text
 //   --out FILE        with --text: write the rows there (TAB-separated, LF); "-" is stdout
 //   --repeat N        run the statement N times on the same connection (default 1)
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <langinfo.h>
 #include <vector>
 
 namespace {
@@ -291,7 +293,9 @@ int main(int argc, char** argv)
         SQLGetInfoA(dbc, SQL_DRIVER_NAME, drv, sizeof drv, &len);
         std::string d = drv;
         std::transform(d.begin(), d.end(), d.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-        narrow = d.find("sqlite") != std::string::npos;
+        // As the data layer: the SQLite driver, and psqlODBC's Unicode driver in a UTF-8 locale.
+        narrow = d.find("sqlite") != std::string::npos ||
+                 (d.rfind("psqlodbcw", 0) == 0 && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
     }
     FILE* out = nullptr;
     if (text && !outPath.empty()) {

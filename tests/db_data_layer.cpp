@@ -476,6 +476,27 @@ TEST(PostgresDataLayer, FieldTypesValuesAndTexts)
     EXPECT_EQ(q.Fields(6).DisplayText(), QStringLiteral("2026-03-01"));
 }
 
+// psqlODBC's text is read as the UTF-8 the server sends (the tests run in a UTF-8 locale; the
+// exporter's tests hold other locales): the same texts as ever, also longer than their slot
+// and beyond the BMP.
+TEST(PostgresDataLayer, TextIsReadAsUtf8InAUtf8Locale)
+{
+    const QString shortText = QStringLiteral("Хляб „Добруджа“ ✓ 😀");
+    const QString longText = QStringLiteral("дълъг текст 😀 ").repeated(600);
+    auto mgr = TestManager(dbPostgres);
+    TOdbcConnection& connection = mgr->OpenConnection();
+    EXPECT_TRUE(connection.NarrowText());
+    for (const TCursorKind kind : {ckForwardOnly, ckStatic}) {
+        TQuery q(&connection, kind);
+        q.SetSQL(QStringLiteral("select '%1'::varchar(20) as s, '%2'::varchar(12000) as l, '%2'::text as t")
+                     .arg(shortText, longText));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), shortText);
+        EXPECT_EQ(q.Fields(1).AsString(), longText);
+        EXPECT_EQ(q.Fields(2).AsString(), longText);
+    }
+}
+
 TEST(PostgresDataLayer, LoginFailuresCarryTheDriversMessage)
 {
     TSqlDBModel m = TestModel(dbPostgres);

@@ -145,6 +145,32 @@ protected:
 };
 PrivateSources* Exporter::sources = nullptr;
 
+// psqlODBC's text is read as UTF-8 only where the program's character set is UTF-8 (in another
+// the driver refuses to give Cyrillic as UTF-8): the same file in any locale.
+TEST_F(Exporter, PostgresFilesAreTheSameInAnyLocale)
+{
+    const QString locales[] = {QStringLiteral("C.UTF-8"), QStringLiteral("C")};
+    QByteArray files[std::size(locales)];
+    for (size_t i = 0; i < std::size(locales); ++i) {
+        SCOPED_TRACE(locales[i].toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locales[i]);
+        env.insert(QStringLiteral("LANG"), locales[i]);
+        p.setProcessEnvironment(env);
+        const QString target = Path(QStringLiteral("items-%1.csv").arg(i));
+        p.start(kExporter, Source(dbPostgres) + QStringList{QStringLiteral("--report"), QStringLiteral("items"),
+                                                            QStringLiteral("--format"), QStringLiteral("csv"),
+                                                            QStringLiteral("--output"), target});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        files[i] = ReadAll(target);
+    }
+    // Cyrillic, in Windows-1251
+    EXPECT_TRUE(std::any_of(files[0].begin(), files[0].end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC0; }));
+    EXPECT_EQ(files[0], files[1]);
+}
+
 TEST_F(Exporter, WrongUsageIsRefusedBeforeAnythingIsWritten)
 {
     const QString target = Path(QStringLiteral("r.csv"));

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <langinfo.h>
 #include <mutex>
 #include <odbcinst.h>
 #include <sqlucode.h>
@@ -192,6 +194,8 @@ void TOdbcConnection::Open()
     }
     FDbc = std::move(dbc);
     FConnected = true;
+    if (!FNarrowDriver.isEmpty())
+        FNarrowText = DriverName().startsWith(FNarrowDriver) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 void TOdbcConnection::Close()

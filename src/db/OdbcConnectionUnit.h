@@ -99,6 +99,10 @@ public:
     // drivers without wide entry points, where the driver manager would convert every cell.
     void SetNarrowText(bool on) { FNarrowText = on; }
     bool NarrowText() const { return FNarrowText; }
+    // The same for a Unicode driver whose file name begins with `driver`, decided as the
+    // connection opens: such a driver gives SQL_C_CHAR text in the process's character set,
+    // so only where that is UTF-8 (elsewhere it may refuse what that set cannot hold).
+    void SetNarrowTextInUtf8(QString driver) { FNarrowDriver = std::move(driver); }
 
     // Dates and times are read as text and parsed here: psqlODBC's conversion to a date
     // structure drops the era of a time stamp BC, while its text keeps it.
@@ -179,6 +183,7 @@ private:
     TOdbcHandle FDbc;
     bool FConnected = false;
     bool FNarrowText = false;
+    QString FNarrowDriver;
     bool FReadOnly = true;
     bool FTemporalAsText = false;
     bool FTypedAsText = false;

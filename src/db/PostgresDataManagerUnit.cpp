@@ -36,6 +36,8 @@ void TPostgresDataManager::SetConnectionParameters()
     FConn.SetIdentifierByteLimit(63);
     // A time stamp BC comes whole only as text.
     FConn.SetTemporalAsText(true);
+    // Text as the server sends it (UTF-8), without the driver's conversion to UTF-16.
+    FConn.SetNarrowTextInUtf8(QStringLiteral("psqlodbcw"));
 }
 
 void TPostgresDataManager::SetQuickSelectMode(bool on)
