@@ -54,8 +54,8 @@ QString TemporalDisplay(const QString& text, TFieldType type)
 // The plain ISO forms the engines write, read from their bytes: "yyyy-MM-dd" and
 // "yyyy-MM-dd hh:mm:ss[.f...]" (or 'T') in a date or time stamp column, "hh:mm:ss[.f...]" in
 // a time column. False for any other text (a zone, BC, "infinity", a date that does not
-// exist), which ParseIsoTemporal then reads. `timeLength` is that of "hh:mm:ss[.f...]".
-bool ParsePlainTemporal(std::string_view t, TFieldType type, TPlainTemporal& out, size_t& timeLength)
+// exist), which ParseIsoTemporal then reads.
+bool ParsePlainTemporal(std::string_view t, TFieldType type, TPlainTemporal& out)
 {
     auto digits = [&t](size_t at, size_t count, int& value) {
         value = 0;
@@ -83,11 +83,8 @@ bool ParsePlainTemporal(std::string_view t, TFieldType type, TPlainTemporal& out
         return t.size() - at;
     };
     out = {};
-    timeLength = 0;
-    if (type == ftTime) {
-        timeLength = timeAt(0);
-        return timeLength == t.size();
-    }
+    if (type == ftTime)
+        return timeAt(0) == t.size();
     if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !digits(0, 4, out.Year) || !digits(5, 2, out.Month) ||
         !digits(8, 2, out.Day) || out.Year < 1 || !QDate::isValid(out.Year, out.Month, out.Day))
         return false;
@@ -96,16 +93,15 @@ bool ParsePlainTemporal(std::string_view t, TFieldType type, TPlainTemporal& out
         return true;
     if (type == ftDate || (t[10] != ' ' && t[10] != 'T'))
         return false;
-    timeLength = timeAt(11);
-    return timeLength != 0 && 11 + timeLength == t.size();
+    const size_t time = timeAt(11);
+    return time != 0 && 11 + time == t.size();
 }
 
 // TemporalDisplay of the plain ISO forms, straight from the bytes into `out`.
 bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
 {
     TPlainTemporal parts;
-    size_t time = 0;
-    if (!ParsePlainTemporal(t, type, parts, time))
+    if (!ParsePlainTemporal(t, type, parts))
         return false;
     auto put = [&out](size_t length) {
         out.resize(qsizetype(length));
@@ -122,7 +118,7 @@ bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
     }
     // A midnight is not shown; a fraction always is, even ".000".
     const bool zero = !parts.Fraction && parts.Hour == 0 && parts.Minute == 0 && parts.Second == 0;
-    const size_t shown = zero || time == 0 ? 0 : time + 1;
+    const size_t shown = zero ? 0 : t.size() - 10; // " hh:mm:ss[.f...]"; none after a date alone
     char16_t* q = put(10 + shown);
     q = copy(q, 8, 2);
     *q++ = u'.';
@@ -131,7 +127,7 @@ bool PlainTemporalDisplay(std::string_view t, TFieldType type, QString& out)
     q = copy(q, 0, 4);
     if (shown) {
         *q++ = u' ';
-        copy(q, 11, time);
+        copy(q, 11, shown - 1);
     }
     return true;
 }
@@ -165,8 +161,7 @@ QVariant TemporalValue(const QString& text, TFieldType type)
     return QDateTime(date, time, Qt::UTC); // no zone travels with the value
 }
 
-// A number or boolean read as the engine's text (its bytes): the typed value when the text
-// is exactly one of its column's type, else nothing (the text is shown).
+// The floating-point kinds.
 bool IsRealFieldType(TFieldType type)
 {
     return type == ftSingle || type == ftFloat || type == ftExtended || type == ftCurrency;
@@ -180,6 +175,8 @@ QStringView SetAscii(QString& scratch, const char* begin, const char* end)
     return scratch;
 }
 
+// A number or boolean read as the engine's text (its bytes): the typed value when the text
+// is exactly one of its column's type, else nothing (the text is shown).
 QVariant NumberValue(std::string_view text, TFieldType type)
 {
     if (type == ftBoolean) {
@@ -343,8 +340,7 @@ QStringView TField::TextView(QString& scratch) const
             scratch += QLatin1Char('0');
         return scratch;
     }
-    if (cell.Indicator != SQL_NULL_DATA && col.TemporalText && col.CType == SQL_C_CHAR && !FQuery->Overflow(FIndex) &&
-        PlainTemporalDisplay(EngineBytes(cell.Bytes, cell.Indicator, col), FDataType, scratch))
+    if (std::string_view bytes; TemporalBytes(cell, bytes) && PlainTemporalDisplay(bytes, FDataType, scratch))
         return scratch;
     if (cell.Indicator != SQL_NULL_DATA && col.NumberText && FDataType != ftBoolean && !FQuery->Overflow(FIndex)) {
         // A number read as the engine's text, written as AsString writes its value.
@@ -386,13 +382,20 @@ QStringView TField::TextView(QString& scratch) const
     return scratch;
 }
 
+bool TField::TemporalBytes(const TCell& cell, std::string_view& bytes) const
+{
+    if (cell.Indicator == SQL_NULL_DATA || !cell.Column->TemporalText || cell.Column->CType != SQL_C_CHAR ||
+        FQuery->Overflow(FIndex))
+        return false;
+    bytes = EngineBytes(cell.Bytes, cell.Indicator, *cell.Column);
+    return true;
+}
+
 bool TField::PlainTemporal(TPlainTemporal& parts) const
 {
     TCell cell;
-    size_t time = 0;
-    return ReadCell(cell) && cell.Indicator != SQL_NULL_DATA && cell.Column->TemporalText &&
-           cell.Column->CType == SQL_C_CHAR && !FQuery->Overflow(FIndex) &&
-           ParsePlainTemporal(EngineBytes(cell.Bytes, cell.Indicator, *cell.Column), FDataType, parts, time);
+    std::string_view bytes;
+    return ReadCell(cell) && TemporalBytes(cell, bytes) && ParsePlainTemporal(bytes, FDataType, parts);
 }
 
 bool TField::TextBytes(std::string_view& bytes) const

@@ -92,6 +92,8 @@ private:
         const QString* Stored = nullptr;
     };
     bool ReadCell(TCell& cell) const;
+    // A date or time the driver gave as the engine's text, whole in its slot: its bytes.
+    bool TemporalBytes(const TCell& cell, std::string_view& bytes) const;
 
     TQuery* FQuery = nullptr;
     int FIndex = 0;

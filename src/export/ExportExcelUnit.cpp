@@ -67,10 +67,10 @@ bool FitsSpreadsheetNumber(const TText& text)
     return first < 0 || last - first + 1 <= kSpreadsheetDigits;
 }
 
-double SerialOf(const QDateTime& dt)
+double SerialOf(const QDate& date, const QTime& time)
 {
-    const double days = double(kDayZero.daysTo(dt.date()));
-    return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    const double days = double(kDayZero.daysTo(date));
+    return days + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
 // The serial of a date or time the engine wrote in a plain form, as the value read from it
@@ -89,8 +89,7 @@ bool PlainSerial(const TField& f, TFieldType type, double& serial)
     const QDate date(t.Year, t.Month, t.Day);
     if (!t.HasDate || date < kFirstSerialDate)
         return false;
-    const double days = double(kDayZero.daysTo(date)); // as SerialOf counts
-    serial = type == ftDate ? days : days + time.msecsSinceStartOfDay() / 86400000.0;
+    serial = SerialOf(date, time); // a date column's time is midnight
     return true;
 }
 
@@ -390,7 +389,7 @@ TExportExcelStrategy::TRow TExportExcelStrategy::ReadRecord()
             else if (type == ftDate && v.typeId() == QMetaType::QDate && v.toDate() >= kFirstSerialDate)
                 serial = double(kDayZero.daysTo(v.toDate()));
             else if (v.typeId() == QMetaType::QDateTime && v.toDateTime().date() >= kFirstSerialDate)
-                serial = SerialOf(v.toDateTime());
+                serial = SerialOf(v.toDateTime().date(), v.toDateTime().time());
             if (serial >= 0) {
                 cell.Kind = TCellKind::Number;
                 cell.Number = serial;
