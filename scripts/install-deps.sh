@@ -10,7 +10,7 @@ PACKAGES=(
   sqlite3 libsqliteodbc
   postgresql odbc-postgresql
   libxlsxwriter-dev zlib1g-dev libgsl-dev qt6-charts-dev libqt6opengl6-dev
-  libsodium-dev minisign poppler-utils
+  libsodium-dev minisign poppler-utils libssl-dev
   libgtest-dev
   xvfb xauth openbox x11-utils
   fonts-dejavu-core fonts-liberation2 fonts-wine

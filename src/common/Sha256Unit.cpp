@@ -1,24 +1,41 @@
-// SHA-256 through libsodium (see Sha256Unit.h).
+// SHA-256 through OpenSSL (see Sha256Unit.h).
 #include "common/Sha256Unit.h"
+
+#include "db/Exception.h"
 
 #include <QFile>
 
+#include <openssl/evp.h>
+
 #include <vector>
 
-TSha256::TSha256() { crypto_hash_sha256_init(&FState); }
+namespace {
+
+[[noreturn]] void HashFailed() { throw Exception(QStringLiteral("SHA-256 could not be computed")); }
+
+} // namespace
+
+void TSha256::TFree::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
+
+TSha256::TSha256() : FCtx(EVP_MD_CTX_new())
+{
+    if (!FCtx || EVP_DigestInit_ex(FCtx.get(), EVP_sha256(), nullptr) != 1)
+        HashFailed();
+}
 
 void TSha256::Add(const char* bytes, std::size_t size)
 {
-    crypto_hash_sha256_update(&FState, reinterpret_cast<const unsigned char*>(bytes), size);
+    if (EVP_DigestUpdate(FCtx.get(), bytes, size) != 1)
+        HashFailed();
 }
 
 QString TSha256::HexResult()
 {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&FState, digest);
-    char hex[2 * crypto_hash_sha256_BYTES + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return QString::fromLatin1(hex, 2 * crypto_hash_sha256_BYTES);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(FCtx.get(), digest, &length) != 1)
+        HashFailed();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 QString FileSha256(const QString& path, QString* error)

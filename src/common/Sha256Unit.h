@@ -1,11 +1,14 @@
 #pragma once
-// SHA-256 of bytes as they are written, and of files read back (libsodium's, twice as fast
-// as QCryptographicHash's on the large exports the journal and the bundles name).
+// SHA-256 of bytes as they are written, and of files read back (OpenSSL's, which uses the
+// processor's SHA instructions where it has them: about four times libsodium's speed on the
+// large exports the journal and the bundles name).
 
 #include <QString>
 
 #include <cstddef>
-#include <sodium.h>
+#include <memory>
+
+struct evp_md_ctx_st;
 
 class TSha256 {
 public:
@@ -15,7 +18,10 @@ public:
     QString HexResult();
 
 private:
-    crypto_hash_sha256_state FState;
+    struct TFree {
+        void operator()(evp_md_ctx_st* ctx) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, TFree> FCtx;
 };
 
 // The SHA-256 of a file in hex; empty, with `error` set when given, when it cannot be read.
