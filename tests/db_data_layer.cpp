@@ -497,6 +497,46 @@ TEST(PostgresDataLayer, TextIsReadAsUtf8InAUtf8Locale)
     }
 }
 
+// A stream reads blocks of the rows psqlODBC brings at a time (more than a static cursor's):
+// texts longer than their slot and time stamps the driver cannot hold in its own text, in
+// every block and at the blocks' edges, come back as the static cursor reads them.
+TEST(PostgresDataLayer, AStreamInLargeBlocksReadsWhatAStaticCursorReads)
+{
+    auto mgr = TestManager(dbPostgres);
+    TOdbcConnection& connection = mgr->OpenConnection();
+    ASSERT_GT(connection.FetchRows(), 256);
+    const QString sql = QStringLiteral(
+        "select n, case when n % 997 = 0 or n in (2000, 2001, 4000) then repeat('дълъг ', 900) || n "
+        "else 'кратък ' || n end::varchar(20) as txt, "
+        "case when n in (1, 1999, 2001, 4002) then timestamp '0044-03-15 10:00:00 BC' "
+        "when n in (2000, 4001) then timestamp 'infinity' "
+        "else timestamp '2026-01-01 00:00:00' + n * interval '1 minute' end as ts "
+        "from generate_series(1, 5000) n order by n");
+    TQuery all(&connection, ckStatic);
+    all.SetSQL(sql);
+    all.Open();
+    QStringList expected;
+    for (; !all.Eof(); all.Next())
+        expected << all.Fields(1).AsString() + u'|' + all.Fields(2).AsString();
+    all.Close();
+    ASSERT_EQ(expected.size(), 5000);
+    // The fixture is what it says: the time stamps the driver cannot give as they are.
+    EXPECT_EQ(expected[1999].section(u'|', 1), QStringLiteral("infinity"));
+    EXPECT_EQ(expected[0].section(u'|', 1), QStringLiteral("0044-03-15 10:00:00 BC"));
+    EXPECT_EQ(expected[2].section(u'|', 1), QStringLiteral("01.01.2026 00:03:00"));
+
+    TQuery stream(&connection, ckForwardOnly);
+    stream.SetSQL(sql);
+    stream.Open();
+    int n = 0;
+    for (; !stream.Eof(); stream.Next(), ++n) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(stream.Fields(0).AsLargeInt(), n + 1);
+        ASSERT_EQ(stream.Fields(1).AsString() + u'|' + stream.Fields(2).AsString(), expected[n]) << "row " << n + 1;
+    }
+    EXPECT_EQ(n, 5000);
+}
+
 TEST(PostgresDataLayer, LoginFailuresCarryTheDriversMessage)
 {
     TSqlDBModel m = TestModel(dbPostgres);

@@ -104,6 +104,12 @@ public:
     // so only where that is UTF-8 (elsewhere it may refuse what that set cannot hold).
     void SetNarrowTextInUtf8(QString driver) { FNarrowDriver = std::move(driver); }
 
+    // Rows the driver brings from the server at a time (0: it has no such size). A stream is
+    // read in blocks of that many rows: one block, one round trip, and one hand-over
+    // between the thread that fetches and the one that uses the rows.
+    void SetFetchRows(int rows) { FFetchRows = rows; }
+    int FetchRows() const { return FFetchRows; }
+
     // Dates and times are read as text and parsed here: psqlODBC's conversion to a date
     // structure drops the era of a time stamp BC, while its text keeps it.
     void SetTemporalAsText(bool on) { FTemporalAsText = on; }
@@ -185,6 +191,7 @@ private:
     bool FNarrowText = false;
     QString FNarrowDriver;
     bool FReadOnly = true;
+    int FFetchRows = 0;
     bool FTemporalAsText = false;
     bool FTypedAsText = false;
     bool FCheckTypedNulls = false;

@@ -21,8 +21,9 @@ void TPostgresDataManager::SetConnectionParameters()
     // nothing, not even a function a view calls, can change the audited database; a server
     // that does not answer the login is given up after 15 s, and one that is gone while a
     // statement runs is noticed by TCP keepalives within a minute.
+    constexpr int kFetchRows = 2000;
     SetOdbcConnection({{QStringLiteral("UseDeclareFetch"), QStringLiteral("1")},
-                       {QStringLiteral("Fetch"), QStringLiteral("2000")},
+                       {QStringLiteral("Fetch"), QString::number(kFetchRows)},
                        {QStringLiteral("BoolsAsChar"), QStringLiteral("0")},
                        {QStringLiteral("pqopt"),
                         QStringLiteral("options='-c default_transaction_read_only=on' connect_timeout=%1 "
@@ -34,6 +35,7 @@ void TPostgresDataManager::SetConnectionParameters()
     FConn.SetOwnTransactions(true, QStringLiteral("SET TRANSACTION READ ONLY"));
     // Longer captions come back cut to 63 bytes (NAMEDATALEN).
     FConn.SetIdentifierByteLimit(63);
+    FConn.SetFetchRows(kFetchRows);
     // A time stamp BC comes whole only as text.
     FConn.SetTemporalAsText(true);
     // Text as the server sends it (UTF-8), without the driver's conversion to UTF-16.

@@ -166,6 +166,10 @@ void TQuery::ExecuteStatement(TRunResult& run)
     if (run.Mode != fmGetData && mayReread && !FConnection->GetDataSupport(SQL_GD_BLOCK | SQL_GD_BOUND))
         run.Mode = fmSingle;
     run.BlockRows = SQLULEN(FRowArraySize);
+    if (FRowArraySize == 0) // the default: a stream of row arrays reads what the driver brings at a time
+        run.BlockRows = SQLULEN(FCursorKind == ckForwardOnly && run.Mode == fmArray
+                                    ? std::max(kDefaultRowArraySize, FConnection->FetchRows())
+                                    : kDefaultRowArraySize);
     if (run.Mode != fmGetData) {
         OdbcCheck(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(run.RowSize), 0),
                   SQL_HANDLE_STMT, stmt, "SQLSetStmtAttr");

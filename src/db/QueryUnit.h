@@ -58,7 +58,9 @@ public:
     const QString& SQL() const { return FSql; }
     void SetCursorKind(TCursorKind kind);
     TCursorKind CursorKind() const { return FCursorKind; }
-    void SetRowArraySize(int rows); // rows per fetched block (default 256)
+    // Rows per fetched block. By default 256, and a forward-only stream the rows its driver
+    // brings from the server at a time when they are more (TOdbcConnection::FetchRows).
+    void SetRowArraySize(int rows);
     // The type of each result column by position, for values the statement computes whose
     // type a driver may not know (SQLite reports a computed date as text): such a column
     // reported as text is read as the engine's text and taken as a value of this type where
@@ -173,7 +175,8 @@ private:
     QVariant FPreludeValue;
     bool FPreludeDone = false;
     QString FLastErrorState;
-    int FRowArraySize = 256;
+    static constexpr int kDefaultRowArraySize = 256;
+    int FRowArraySize = 0; // 0: the default
 
     std::unique_ptr<TRunResult> FResult;     // the open result: statement (while streaming), columns, rows
     std::vector<std::unique_ptr<TField>> FFields;
