@@ -66,17 +66,20 @@ def main():
 
     print("CSV (seconds: medians of the rounds; ratios: medians of the same-round ratios):")
     print()
-    print("| Engine | Sales | Report | Rows | Floor s | Floor, text to file s | Program CSV s | Python CSV s | Client s "
-          "| CSV / floor | Python / CSV | CSV / client | CPU s floor / CSV / Python | CSV MB | Rounds | Load |")
-    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    print("| Engine | Sales | Report | Rows | Floor s | Floor, dates as text s | Floor, text to file s | Program CSV s "
+          "| Python CSV s | Client s | CSV / floor | CSV / floor, dates as text | Python / CSV | CSV / client "
+          "| CPU s floor / CSV / Python | CSV MB | Rounds | Load |")
+    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
     for n in sizes:
         for e in engines:
             if (n, e, "csv") not in runs:
                 continue
             print(f"| {ENGINES[e]} | {label(n)} | {rows_of.get((n, e), 0):,} | {fmt(med(n, e, 'floor'), '.2f')} "
+                  f"| {fmt(med(n, e, 'floor_dates'), '.2f')} "
                   f"| {fmt(med(n, e, 'floor_text'), '.2f')} | {fmt(med(n, e, 'csv'), '.2f')} "
                   f"| {fmt(med(n, e, 'py_csv'), '.2f')} | {fmt(med(n, e, 'client'), '.2f')} "
-                  f"| {fmt(ratio(n, e, 'csv', 'floor'), '.2f', '×')} | {fmt(ratio(n, e, 'py_csv', 'csv'), '.2f', '×')} "
+                  f"| {fmt(ratio(n, e, 'csv', 'floor'), '.2f', '×')} "
+                  f"| {fmt(ratio(n, e, 'csv', 'floor_dates'), '.2f', '×')} | {fmt(ratio(n, e, 'py_csv', 'csv'), '.2f', '×')} "
                   f"| {fmt(ratio(n, e, 'csv', 'client'), '.2f', '×')} "
                   f"| {fmt(med(n, e, 'floor', 'cpu_s'), '.1f')} / {fmt(med(n, e, 'csv', 'cpu_s'), '.1f')} / "
                   f"{fmt(med(n, e, 'py_csv', 'cpu_s'), '.1f')} | {fmt(mb(n, e, 'csv'), '.0f')} "
@@ -100,7 +103,7 @@ def main():
     print()
     print("Peak memory, MB (maximum resident set of the process, the largest of the rounds):")
     print()
-    tools = [("floor", "Floor"), ("floor_text", "Floor, text"), ("csv", "Program CSV"), ("py_csv", "Python CSV"),
+    tools = [("floor", "Floor"), ("floor_dates", "Floor, dates as text"), ("floor_text", "Floor, text"), ("csv", "Program CSV"), ("py_csv", "Python CSV"),
              ("client", "Client"), ("xlsx", "Program XLSX"), ("py_xlsx", "Python XLSX")]
     print("| Engine | Sales | Report | Rows | " + " | ".join(t[1] for t in tools) + " |")
     print("|---|---:|---|---:|" + "---:|" * len(tools))

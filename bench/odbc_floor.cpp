@@ -19,6 +19,8 @@
 //   --out FILE        with --text: write the rows there (TAB-separated, LF); "-" is stdout
 //   --repeat N        run the statement N times on the same connection (default 1)
 //   --label NAME      copied into the result line
+//   --temporal-text   dates, times and time stamps as SQL_C_CHAR text, as the data layer reads them
+//                     from psqlODBC and the SQLite driver (the structs lose an era BC and infinity)
 //   --all-text        bind every column as text (SQL_C_CHAR when narrow, else SQL_C_WCHAR), the way
 //                     a text-only consumer could read it; not what the data layer does
 //   --describe        list the columns (SQL type, size, digits, bound C type) on stderr
@@ -241,7 +243,8 @@ void CellText(Sink& s, const Column& c, const char* v, SQLLEN ind)
 void Usage()
 {
     std::fprintf(stderr, "usage: odbc_floor CONNECTION_STRING SQL [--rowset N] [--bind col|row] [--narrow auto|0|1]\n"
-                         "                  [--text] [--out FILE] [--repeat N] [--label NAME] [--all-text] [--describe]\n");
+                         "                  [--text] [--out FILE] [--repeat N] [--label NAME] [--all-text]\n"
+                         "                  [--temporal-text] [--describe]\n");
     std::exit(1);
 }
 
@@ -256,7 +259,7 @@ int main(int argc, char** argv)
     const std::string connStr = argv[1];
     const std::string sql = argv[2];
     SQLULEN rowset = 256;
-    bool rowWise = false, text = false, describe = false, allText = false;
+    bool rowWise = false, text = false, describe = false, allText = false, temporalText = false;
     int narrowOpt = -1, repeat = 1;
     std::string outPath, label = "-";
     for (int i = 3; i < argc; ++i) {
@@ -271,6 +274,7 @@ int main(int argc, char** argv)
         else if (a == "--label") label = value();
         else if (a == "--describe") describe = true;
         else if (a == "--all-text") allText = true;
+        else if (a == "--temporal-text") temporalText = true;
         else Usage();
     }
 
@@ -321,6 +325,11 @@ int main(int argc, char** argv)
                                   &nullable),
                   "SQLDescribeCol", SQL_HANDLE_STMT, st);
             ChooseCType(c, narrow);
+            if (temporalText && (c.cType == SQL_C_TYPE_DATE || c.cType == SQL_C_TYPE_TIME ||
+                                 c.cType == SQL_C_TYPE_TIMESTAMP)) {
+                c.cType = SQL_C_CHAR;
+                c.elem = 48; // the data layer's slot
+            }
             if (allText && c.cType != SQL_C_CHAR && c.cType != SQL_C_WCHAR && c.cType != SQL_C_BINARY) {
                 const SQLULEN chars = 40; // numbers, dates, times and timestamps as text
                 if (narrow) { c.cType = SQL_C_CHAR; c.elem = SQLLEN(chars + 1); }

@@ -4,7 +4,9 @@
 # the statement, every row, the file put in place, the journal's entry with the file's
 # SHA-256), against, on the same statement and data in one run,
 #   - the driver floor (bench/odbc_floor: the least an ODBC program does to fetch the rows;
-#     also with every cell turned into text and written to a file);
+#     also with dates and times read as text, as the program reads them from both drivers,
+#     whose structures lose an era BC and infinity (floor_dates); and with every cell turned
+#     into text and written to a file);
 #   - what a user would write in Python: pyodbc + the csv module (bench/export_pyodbc_csv.py),
 #     pyodbc + XlsxWriter in constant_memory mode (bench/export_pyodbc_xlsx.py);
 #   - the engine's own client writing a TAB-separated file (sqlite3 .headers on / .mode tabs /
@@ -24,7 +26,8 @@
 #                turned by one place every round; medians over the rounds are reported
 # --reports LIST reports exported, auditor-export's keys (default sales-detail; the sales
 #                reports: sales-summary,sales-detail,payments,reversed-sales,revoked-sales)
-# --tools LIST   tools measured (default floor,floor_text,csv,py_csv,client,xlsx,py_xlsx)
+# --tools LIST   tools measured (default floor,floor_text,csv,py_csv,client,xlsx,py_xlsx;
+#                also floor_dates)
 # --ini FILE     ODBCINI of the large databases (default /tmp/bench-odbc.ini, shared with the
 #                other benchmarks); the user's ~/.odbc.ini is never touched
 # --no-setup     use the data sources of the ini files as they are
@@ -145,6 +148,7 @@ tool_cmd() {
   local e=$1 tool=$2 out=$3
   case $tool in
     floor) CMD=("$FLOOR" "$CONN" "$SQL") ;;
+    floor_dates) CMD=("$FLOOR" "$CONN" "$SQL" --temporal-text) ;;
     floor_text) CMD=("$FLOOR" "$CONN" "$SQL" --text --out "$out") ;;
     csv) CMD=("$EXPORT" "${LOGIN[@]}" --report "$REPORT" --format csv --output "$out") ;;
     xlsx) CMD=("$EXPORT" "${LOGIN[@]}" --report "$REPORT" --format xlsx --output "$out") ;;
@@ -153,7 +157,7 @@ tool_cmd() {
     client) CMD=(bash -c 'client_tabs "$0" "$1" "$2"' "$e" "$SQLFILE" "$out") ;;
   esac
 }
-ext_of() { case $1 in xlsx|py_xlsx) echo xlsx ;; floor) echo none ;; *) echo csv ;; esac; }
+ext_of() { case $1 in xlsx|py_xlsx) echo xlsx ;; floor|floor_dates) echo none ;; *) echo csv ;; esac; }
 
 # run SALES ENGINE TOOL ROUND: one timed run, checked, recorded. The rows are what the tool
 # says it wrote: odbc_floor's "rows=N", the exporter's "N records written".
@@ -183,7 +187,7 @@ run() {
   fi
   if [ "$round" != check ]; then
     case $tool in
-      floor|xlsx|py_xlsx) ;; # no file / a workbook's zip entries carry its time of writing
+      floor|floor_dates|xlsx|py_xlsx) ;; # no file / a workbook's zip entries carry its time of writing
       *) [ "$bytes" = "${SIZE_OF[$key]}" ] ||
            die "$e $tool: $bytes bytes, ${SIZE_OF[$key]} when it was checked" ;;
     esac
