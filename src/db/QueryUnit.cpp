@@ -165,11 +165,11 @@ void TQuery::ExecuteStatement(TRunResult& run)
                                        [](const TColumn& c) { return c.Text || c.NullChecked || c.TemporalChecked; });
     if (run.Mode != fmGetData && mayReread && !FConnection->GetDataSupport(SQL_GD_BLOCK | SQL_GD_BOUND))
         run.Mode = fmSingle;
-    run.BlockRows = SQLULEN(FRowArraySize);
-    if (FRowArraySize == 0) // the default: a stream of row arrays reads what the driver brings at a time
-        run.BlockRows = SQLULEN(FCursorKind == ckForwardOnly && run.Mode == fmArray
-                                    ? std::max(kDefaultRowArraySize, FConnection->FetchRows())
-                                    : kDefaultRowArraySize);
+    // By default a stream of row arrays reads what the driver brings from the server at a time.
+    const bool driversBlock = FCursorKind == ckForwardOnly && run.Mode == fmArray;
+    run.BlockRows = SQLULEN(FRowArraySize > 0 ? FRowArraySize
+                            : driversBlock    ? std::max(kDefaultRowArraySize, FConnection->FetchRows())
+                                              : kDefaultRowArraySize);
     if (run.Mode != fmGetData) {
         OdbcCheck(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(run.RowSize), 0),
                   SQL_HANDLE_STMT, stmt, "SQLSetStmtAttr");
