@@ -67,11 +67,14 @@ bool FitsSpreadsheetNumber(const TText& text)
     return first < 0 || last - first + 1 <= kSpreadsheetDigits;
 }
 
-double SerialOf(const QDate& date, const QTime& time)
+double TimeSerial(const QTime& time) { return time.msecsSinceStartOfDay() / 86400000.0; }
+
+double SerialOf(const QDate& date, const QTime& time = QTime(0, 0))
 {
-    const double days = double(kDayZero.daysTo(date));
-    return days + time.msecsSinceStartOfDay() / 86400000.0;
+    return double(kDayZero.daysTo(date)) + TimeSerial(time);
 }
+
+double SerialOf(const QDateTime& dt) { return SerialOf(dt.date(), dt.time()); }
 
 // The serial of a date or time the engine wrote in a plain form, as the value read from it
 // gives: false for one without a serial (before 1 March 1900, or with a fraction of a second)
@@ -83,7 +86,7 @@ bool PlainSerial(const TField& f, TFieldType type, double& serial)
         return false;
     const QTime time(t.Hour, t.Minute, t.Second);
     if (type == ftTime) {
-        serial = time.msecsSinceStartOfDay() / 86400000.0;
+        serial = TimeSerial(time);
         return true;
     }
     const QDate date(t.Year, t.Month, t.Day);
@@ -385,11 +388,11 @@ TExportExcelStrategy::TRow TExportExcelStrategy::ReadRecord()
             if (fraction)
                 ; // as text
             else if (type == ftTime && v.typeId() == QMetaType::QTime)
-                serial = v.toTime().msecsSinceStartOfDay() / 86400000.0;
+                serial = TimeSerial(v.toTime());
             else if (type == ftDate && v.typeId() == QMetaType::QDate && v.toDate() >= kFirstSerialDate)
-                serial = double(kDayZero.daysTo(v.toDate()));
+                serial = SerialOf(v.toDate());
             else if (v.typeId() == QMetaType::QDateTime && v.toDateTime().date() >= kFirstSerialDate)
-                serial = SerialOf(v.toDateTime().date(), v.toDateTime().time());
+                serial = SerialOf(v.toDateTime());
             if (serial >= 0) {
                 cell.Kind = TCellKind::Number;
                 cell.Number = serial;
