@@ -1,6 +1,7 @@
 // The data source of an auditor-export run and one report's export (see ExportRunUnit.h).
 #include "app/ExportRunUnit.h"
 
+#include "app/ExportReportSqlUnit.h"
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
 #include "db/ChooseDBUnit.h"
@@ -69,6 +70,7 @@ TExportOutcome ExportReportToFile(TSqlDataManager& manager, const TRepository& r
     job.Title = QString::fromUtf16(report.Title);
     repository.FillReportQuery(report.Kind, job.Sql, job.CountSql, filters);
     job.Filters = filters;
+    ReadPlainTemporalsAsServerText(manager, repository, report.Kind, job);
     // The workbook's properties and a PDF's pages name the lookups' entries.
     if (kind == ekExcel || kind == ekPdf)
         job.SubjectWords = [&report, &filters](const TLookupName& nameOf) {

@@ -53,6 +53,8 @@ public:
 
     TFieldType DataType() const { return FDataType; }
     SQLSMALLINT SqlType() const { return FSqlType; }
+    // The engine's own name of the column's type ("date", "timestamptz", "varchar"...).
+    const QString& EngineTypeName() const { return FEngineTypeName; }
     int Index() const { return FIndex; }
     int Size() const { return FSize; }       // characters for text, precision for numbers
     int Scale() const { return FScale; }
@@ -100,6 +102,7 @@ private:
     QString FFieldName;
     TFieldType FDataType = ftUnknown;
     SQLSMALLINT FSqlType = 0;
+    QString FEngineTypeName;
     int FSize = 0;
     int FScale = 0;
 };

@@ -248,6 +248,7 @@ void TQuery::Adopt(std::unique_ptr<TRunResult> run)
         f->FFieldName = col.Name;
         f->FDataType = col.Type;
         f->FSqlType = col.SqlType;
+        f->FEngineTypeName = col.EngineTypeName;
         f->FSize = int(std::min<SQLULEN>(col.ColSize, 1u << 30));
         f->FScale = col.Digits;
         f->Alignment = IsNumericFieldType(col.Type) ? taRightJustify : taLeftJustify;

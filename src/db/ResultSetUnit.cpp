@@ -185,6 +185,13 @@ void DescribeColumns(TRunResult& run, const TOdbcConnection& connection, const Q
             col.Name = UnqualifiedName(col.Name);
         if (connection.IdentifierByteLimit() > 0)
             col.Name = UncutIdentifier(col.Name, sql, connection.IdentifierByteLimit());
+        SQLWCHAR typeName[64] = {};
+        SQLSMALLINT typeNameBytes = 0;
+        if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName,
+                                           SQLSMALLINT(sizeof typeName - sizeof(SQLWCHAR)), &typeNameBytes, nullptr)))
+            col.EngineTypeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName),
+                                                    std::find(typeName, typeName + std::size(typeName) - 1, SQLWCHAR(0)) -
+                                                        typeName);
         SQLLEN isUnsigned = SQL_FALSE;
         SQLColAttributeW(stmt, SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
         const bool numeric = col.SqlType == SQL_TINYINT || col.SqlType == SQL_SMALLINT ||

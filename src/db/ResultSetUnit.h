@@ -38,6 +38,7 @@ int DefaultDisplayWidth(TFieldType t, int size, int scale, int nameLength);
 // One result column as described by the driver, and where its value lies in a row.
 struct TColumn {
     QString Name;
+    QString EngineTypeName; // the engine's own name of the column's type, as the driver gives it
     SQLSMALLINT SqlType = 0;
     SQLULEN ColSize = 0;
     SQLSMALLINT Digits = 0;

@@ -209,13 +209,17 @@ constexpr bool CatalogueIndexedByKind()
 }
 static_assert(CatalogueIndexedByKind());
 
-// " Column as \"Caption\", " for every column, the last one ending in a single space.
-QString SelectList(const TReportDef& def)
+// " Column as \"Caption\", " for every column, the last one ending in a single space; a
+// column marked in `asText` as " CAST(Column AS varchar) as \"Caption\"".
+QString SelectList(const TReportDef& def, const std::vector<bool>& asText = {})
 {
     QString list;
     for (int i = 0; i < def.ColumnCount; ++i) {
-        list += u' ';
+        const bool text = size_t(i) < asText.size() && asText[size_t(i)];
+        list += text ? u" CAST(" : u" ";
         list += QStringView(def.Columns[i].Column);
+        if (text)
+            list += u" AS varchar)";
         list += u" as \"";
         list += QStringView(def.Columns[i].Caption);
         list += i + 1 < def.ColumnCount ? u"\", " : u"\" ";
@@ -359,6 +363,17 @@ void TRepository::FillReportQuery(TReportKind kind, QString& reportSql, QString&
     const TReportDef& def = ReportDef(kind);
     FillQueryFrom(def, QString::fromUtf16(def.View), BuildWhereClause(kind, reportFilters), reportSql, recCountSql,
                   reportFilters);
+}
+
+QString TRepository::ReportSqlReadingText(TReportKind kind, const TReportFilters& reportFilters,
+                                          const std::vector<bool>& asText) const
+{
+    if (reportFilters.RecordsPerPage > 0) // a page is ordered by its titles, whose type must stay
+        throw Exception(QStringLiteral("A page of a report cannot read its columns as text"));
+    const TReportDef& def = ReportDef(kind);
+    return QStringLiteral("SELECT ") + SelectList(def, asText) + QStringLiteral("FROM ") +
+           QString::fromUtf16(def.View) + QLatin1Char(' ') + BuildWhereClause(kind, reportFilters) +
+           TReportSort::OrderBy(def, reportFilters);
 }
 
 void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, const QString& where,

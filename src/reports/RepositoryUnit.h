@@ -104,6 +104,13 @@ public:
     void FillReportQuery(TReportKind kind, QString& reportSql, QString& recCountSql,
                          TReportFilters reportFilters) const;
 
+    // The report's statement of FillReportQuery for a whole result (no page: throws
+    // Exception for one) with the columns marked in `asText` read as the engine's text
+    // (CAST(column AS varchar), under the same title); the ORDER BY names the view's columns,
+    // which keep their type. Nothing touches the database.
+    QString ReportSqlReadingText(TReportKind kind, const TReportFilters& reportFilters,
+                                 const std::vector<bool>& asText) const;
+
     void FillSalesSummaryQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
     void FillSalesDetailQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
     void FillPaymentsQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
