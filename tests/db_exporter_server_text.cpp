@@ -6,15 +6,17 @@
 #include "support/CheckScratchFixture.h"
 #include "support/ExporterRun.h"
 
-#include "app/ExportReportSqlUnit.h"
 #include "app/ExportRunUnit.h"
 #include "common/CodePage1251.h"
+#include "db/QueryUnit.h"
 #include "reports/ReportListUnit.h"
+#include "reports/ServerTextColumnsUnit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,13 @@ const char* const kSummaryView =
     "('U7', 7, 'Обект', date '0001-01-01', null, 7, 7, 1, 0, 0, 1, null, null, "
     "  timestamptz '2026-03-05 00:00:00+00', null, null, null),"
     "('U8', 8, 'Обект', null, null, 8, 8, 1, 0, 0, 1, null, timestamp '2026-03-01 00:00:00', "
-    "  timestamptz '2026-03-06 00:00:00+00', time '10:00', null, null)"
+    "  timestamptz '2026-03-06 00:00:00+00', time '10:00', null, null),"
+    // Two rows alike in every column before the invoice's time stamp, BC: as text 45 BC
+    // would come before 46 BC.
+    "('U9', 9, 'Обект', date '2026-03-02', time '10:00:00', 9, 9, 1, 0, 0, 1, 'F9', "
+    "  timestamp '0045-01-01 00:00:00 BC', timestamptz '2026-03-05 12:00:00+00', null, null, null),"
+    "('U9', 9, 'Обект', date '2026-03-02', time '10:00:00', 9, 9, 1, 0, 0, 1, 'F9', "
+    "  timestamp '0046-01-01 00:00:00 BC', timestamptz '2026-03-05 12:00:00+00', null, null, null)"
     ") as v(UNP, DocNomer, StoreName, StartDocDate, StartDocTime, PosId, UserKod, TotalSumNoVat, SumDiscounts, "
     "SumVAT, TotalSumWithVAT, InvoiceNumber, InvoiceDate, EndDocDate, EndDocTime, PartnerCode, PartnerName)";
 
@@ -86,28 +94,19 @@ TEST(ExporterServerText, PostgresDatesAreReadAsTheServersText)
 
     // The plain dates, times and time stamps are read as text, the zoned ones as before;
     // the order stays the typed columns'.
-    TExportJob textJob;
-    repository.FillReportQuery(rkSalesSummary, textJob.Sql, textJob.CountSql, filters);
-    const QString typedSql = textJob.Sql;
-    ReadPlainTemporalsAsServerText(*db, repository, rkSalesSummary, textJob);
+    QString typedSql, countSql;
+    repository.FillReportQuery(rkSalesSummary, typedSql, countSql, filters);
+    LearnServerTextColumns(*db, repository, ReportDef(rkSalesSummary));
+    QString textSql;
+    repository.FillReportQuery(rkSalesSummary, textSql, countSql, filters);
     for (const char* column : {"StartDocDate", "StartDocTime", "InvoiceDate", "EndDocTime"})
-        EXPECT_TRUE(textJob.Sql.contains(QStringLiteral("CAST(%1 AS varchar)").arg(QLatin1StringView(column))))
-            << column;
-    EXPECT_EQ(textJob.Sql.count(QStringLiteral("AS varchar)")), 4) << textJob.Sql.toStdString();
-    EXPECT_TRUE(textJob.Sql.endsWith(QStringLiteral(" ORDER BY EndDocDate,UNP"))) << textJob.Sql.toStdString();
-    EXPECT_EQ(textJob.ComputedTypes,
+        EXPECT_TRUE(textSql.contains(QStringLiteral("CAST(%1 AS varchar)").arg(QLatin1StringView(column)))) << column;
+    EXPECT_EQ(textSql.count(QStringLiteral("AS varchar)")), 4) << textSql.toStdString();
+    EXPECT_TRUE(textSql.endsWith(QStringLiteral(" ORDER BY EndDocDate,UNP"))) << textSql.toStdString();
+    EXPECT_EQ(repository.ComputedTypes(ReportDef(rkSalesSummary)),
               (std::vector<TFieldType>{ftUnknown, ftUnknown, ftUnknown, ftDate, ftTime, ftUnknown, ftUnknown,
                                        ftUnknown, ftUnknown, ftUnknown, ftUnknown, ftUnknown, ftDateTime, ftUnknown,
                                        ftTime, ftUnknown, ftUnknown}));
-
-    // A page keeps the typed statement: its rows from the end are put back in order by the titles.
-    TExportJob pageJob;
-    pageJob.Filters.RecordsPerPage = 3;
-    repository.FillReportQuery(rkSalesSummary, pageJob.Sql, pageJob.CountSql, pageJob.Filters);
-    const QString pageSql = pageJob.Sql;
-    ReadPlainTemporalsAsServerText(*db, repository, rkSalesSummary, pageJob);
-    EXPECT_EQ(pageJob.Sql, pageSql);
-    EXPECT_TRUE(pageJob.ComputedTypes.empty());
 
     // Every other cell is written as the typed reading writes it.
     QTemporaryDir dir;
@@ -120,18 +119,18 @@ TEST(ExporterServerText, PostgresDatesAreReadAsTheServersText)
         TExportJob typedJob;
         typedJob.Title = ReportTitle(rkSalesSummary);
         typedJob.Sql = typedSql;
-        typedJob.CountSql = textJob.CountSql;
-        EXPECT_EQ(ExportJobToFile(*db, typedJob, kind, typedFile, typedFile, quiet).Written, 8);
+        typedJob.CountSql = countSql;
+        EXPECT_EQ(ExportJobToFile(*db, typedJob, kind, typedFile, typedFile, quiet).Written, 10);
         EXPECT_EQ(ExportReportToFile(*db, repository, ReportListItem(rkSalesSummary), filters, kind, textFile, textFile,
                                      quiet)
                       .Written,
-                  8);
+                  10);
         int trueCells = 0;
         if (kind == ekTextFile) {
             const QStringList text = FromWindows1251(ReadAll(textFile)).split(QStringLiteral("\r\n"));
             const QStringList typed = FromWindows1251(ReadAll(typedFile)).split(QStringLiteral("\r\n"));
             ASSERT_EQ(text.size(), typed.size());
-            EXPECT_EQ(text.size(), 1 + 8 + 1); // names, rows, the empty rest after the last CR LF
+            EXPECT_EQ(text.size(), 1 + 10 + 1); // names, rows, the empty rest after the last CR LF
             for (qsizetype r = 0; r < text.size(); ++r) {
                 const QStringList cells = text[r].split(u'\t'), typedCells = typed[r].split(u'\t');
                 ASSERT_EQ(cells.size(), typedCells.size()) << text[r].toStdString();
@@ -145,7 +144,7 @@ TEST(ExporterServerText, PostgresDatesAreReadAsTheServersText)
             const QJsonArray text = ReadWorkbookCells(textFile)[0].toObject()[QStringLiteral("rows")].toArray();
             const QJsonArray typed = ReadWorkbookCells(typedFile)[0].toObject()[QStringLiteral("rows")].toArray();
             ASSERT_EQ(text.size(), typed.size());
-            EXPECT_GE(text.size(), 1 + 8);
+            EXPECT_GE(text.size(), 1 + 10);
             for (qsizetype r = 0; r < text.size(); ++r) {
                 const QJsonArray cells = text[r].toArray(), typedCells = typed[r].toArray();
                 ASSERT_EQ(cells.size(), typedCells.size());
@@ -162,5 +161,73 @@ TEST(ExporterServerText, PostgresDatesAreReadAsTheServersText)
             }
         }
         EXPECT_EQ(trueCells, int(std::size(kTrueCells)));
+    }
+}
+
+// Pages of a report read as text are ordered by the typed values, read from either end: the
+// same rows as from the start, one after another the whole result in its order (the year
+// 10000 after 2026, as no text sorts it).
+TEST(ExporterServerText, PagesReadAsTextKeepTheTypedOrder)
+{
+    auto db = TestManager(dbPostgres, kScratchPgDsn);
+    TScratchViews views(*db, {QString::fromUtf8(kSummaryView)});
+    const TRepository repository(dbPostgres);
+    LearnServerTextColumns(*db, repository, ReportDef(rkSalesSummary));
+    const auto rows = [&db](const QString& sql) {
+        QStringList out;
+        TQuery q(&db->OpenConnection(), ckStatic);
+        q.SetSQL(sql);
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << q.Fields(i).AsString();
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    const struct {
+        int column; // sorted by (-1: the report's own order)
+        bool descending;
+        const char* unps;
+    } cases[] = {
+        {3, false, "U3 U7 U5 U6 U1 U9 U9 U4 U2 U8"}, // StartDocDate: 44 BC ... 10000, infinity, NULL
+        {3, true, "U8 U2 U4 U9 U9 U1 U6 U5 U7 U3"},
+        {12, false, "U2 U9 U9 U3 U5 U6 U8 U1 U4 U7"}, // InvoiceDate: -infinity, 46 BC ... 10000, NULL
+        {-1, false, "U3 U1 U4 U5 U6 U7 U9 U9 U8 U2"}, // EndDocDate (with zone), UNP: the pair on page 3
+    };
+    const auto unps = [](const QStringList& rows) {
+        QStringList out;
+        for (const QString& row : rows)
+            out << row.section(u'|', 0, 0);
+        return out.join(u' ').toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "column " << c.column << (c.descending ? " desc" : ""));
+        TReportFilters whole;
+        whole.SortColumn = c.column;
+        whole.SortDescending = c.descending;
+        QString sql, count;
+        repository.FillReportQuery(rkSalesSummary, sql, count, whole);
+        EXPECT_EQ(unps(rows(sql)), c.unps);
+        QStringList paged;
+        int fromEnd = 0;
+        for (int page = 0; page < 4; ++page) {
+            TReportFilters f = whole;
+            f.RecordsPerPage = 3;
+            f.PageNumber = page;
+            repository.FillReportQuery(rkSalesSummary, sql, count, f);
+            EXPECT_EQ(sql.count(QStringLiteral("AS varchar)")), 4) << sql.toStdString();
+            const QString planned = repository.TakePagePlan()(10);
+            fromEnd += planned.contains(QStringLiteral("page_from_end"));
+            const QStringList pageRows = rows(planned);
+            EXPECT_EQ(pageRows, rows(sql)) << planned.toStdString();
+            paged << pageRows;
+        }
+        EXPECT_EQ(unps(paged), c.unps);
+        // The pair in the order of its time stamps: 46 BC first.
+        EXPECT_LT(paged.indexOf(QRegularExpression(QStringLiteral("^U9\\|.*0046-01-01.*"))),
+                  paged.indexOf(QRegularExpression(QStringLiteral("^U9\\|.*0045-01-01.*"))));
+        EXPECT_EQ(fromEnd, 2); // the back half
     }
 }

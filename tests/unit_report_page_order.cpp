@@ -39,7 +39,7 @@ TEST(ReportPageOrder, FrontHalfFromTheStartBackHalfFromTheEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        EXPECT_EQ(order->PageStatement(list, from, 10, c.page, c.total).toStdString(), c.statement);
+        EXPECT_EQ(order->PageStatement(list, list, from, 10, c.page, c.total).toStdString(), c.statement);
     }
 }
 

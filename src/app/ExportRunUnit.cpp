@@ -1,7 +1,6 @@
 // The data source of an auditor-export run and one report's export (see ExportRunUnit.h).
 #include "app/ExportRunUnit.h"
 
-#include "app/ExportReportSqlUnit.h"
 #include "app/FilterNumberCheckUnit.h"
 #include "app/ServerWaitUnit.h"
 #include "db/ChooseDBUnit.h"
@@ -10,6 +9,7 @@
 #include "db/OdbcConnectionUnit.h"
 #include "db/QueryUnit.h"
 #include "reports/RunWordsUnit.h"
+#include "reports/ServerTextColumnsUnit.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -19,6 +19,11 @@ namespace {
 // Standard error is shared by the progress line and the lines said aside from other threads.
 std::mutex gErrMutex;
 bool gLineOpen = false; // a progress line waits for its end
+
+// No answer is awaited from the database once the scope ends, however it ends.
+struct TIdleAfter {
+    ~TIdleAfter() { TServerWaitWatch::Idle(); }
+};
 } // namespace
 
 // The driver a data source is registered with; nullopt when no user or system data source
@@ -68,9 +73,14 @@ TExportOutcome ExportReportToFile(TSqlDataManager& manager, const TRepository& r
 {
     TExportJob job;
     job.Title = QString::fromUtf16(report.Title);
+    {
+        const TIdleAfter idleAfter;
+        TServerWaitWatch::Expect();
+        LearnServerTextColumns(manager, repository, ReportDef(report.Kind));
+    }
     repository.FillReportQuery(report.Kind, job.Sql, job.CountSql, filters);
+    job.ComputedTypes = repository.ComputedTypes(ReportDef(report.Kind));
     job.Filters = filters;
-    ReadPlainTemporalsAsServerText(manager, repository, report.Kind, job);
     // The workbook's properties and a PDF's pages name the lookups' entries.
     if (kind == ekExcel || kind == ekPdf)
         job.SubjectWords = [&report, &filters](const TLookupName& nameOf) {
@@ -92,9 +102,7 @@ TExportOutcome ExportJobToFile(TSqlDataManager& manager, const TExportJob& job, 
     const QString& reportSql = job.Sql;
     const QString& recCountSql = job.CountSql;
     const TReportFilters& filters = job.Filters;
-    struct TIdleAfter {
-        ~TIdleAfter() { TServerWaitWatch::Idle(); }
-    } idleAfter;
+    const TIdleAfter idleAfter;
     TServerWaitWatch::Expect();
     const int recCount = manager.FastSql(recCountSql).toInt();
     int expected = recCount;

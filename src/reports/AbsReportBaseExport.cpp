@@ -58,7 +58,7 @@ void TAbsReportBaseForm::ExportReport(TExportKind kind)
     ExportQuery.Close();
     ExportQuery.SetSQL(QString());
     ExportQuery.SetSQL(reportSql);
-    ExportQuery.SetComputedTypes(ComputedColumnTypes(GridDef()));
+    ExportQuery.SetComputedTypes(FRepository ? FRepository->ComputedTypes(GridDef()) : ComputedColumnTypes(GridDef()));
     // The statement runs on the worker while the user picks the file and the progress
     // dialog waits for it: the window never waits for the server.
     FReconnected = false;

@@ -59,7 +59,8 @@ TAbsReportBaseForm::TAbsReportBaseForm(QWidget* AOwner, const TSqlDBModel* aDBMo
     setAttribute(Qt::WA_DeleteOnClose);
     FSqlManager = TSqlDataModule::CreateManager(aDBModel);
     TOdbcConnection& connection = FSqlManager->OpenConnection();
-    for (TQuery* q : {&PageQueryA, &PageQueryB, &ExportQuery, &StoreFilterQuery, &FiscalDeviceQuery, &UserFilterQuery})
+    for (TQuery* q : {&PageQueryA, &PageQueryB, &ExportQuery, &FServerTextProbe, &StoreFilterQuery, &FiscalDeviceQuery,
+                      &UserFilterQuery})
         q->SetConnection(&connection);
     StoreFilterQuery.SetSQL(QString::fromUtf16(LookupListItem(TLookupKind::Stores).Sql));
     FiscalDeviceQuery.SetSQL(QString::fromUtf16(LookupListItem(TLookupKind::FiscalDevices).Sql));
@@ -451,7 +452,7 @@ void TAbsReportBaseForm::StartPage()
     page.SetSQL(reportSql);
     // A page in the back half is read from the end, with the count that comes first.
     page.SetStatementOfPrelude(FRepository ? FRepository->TakePagePlan() : nullptr);
-    page.SetComputedTypes(ComputedColumnTypes(GridDef()));
+    page.SetComputedTypes(FRepository ? FRepository->ComputedTypes(GridDef()) : ComputedColumnTypes(GridDef()));
     // The count runs first on the page's own worker: the window never waits for either.
     // Both run plainly: a page is read whole anyway, and a server cursor would be planned
     // for its first rows (no parallel workers, an index walked to a deep OFFSET).

@@ -134,15 +134,13 @@ protected:
     // reads its inputs first), on the connection in the run's read transaction. True when it
     // has been started: the window waits for it as for a page, and PreparationEnded is to be
     // called once it is done. False when the run needs none (or has it already).
-    virtual bool StartPreparation() { return false; }
+    // A report's own: on PostgreSQL its columns' types are asked for once, so that its dates
+    // and times are read as the server's text (ServerTextColumnsUnit).
+    virtual bool StartPreparation();
     // Gives the preparation under way up, waiting at most `patience` for its statement; false
     // when that has not let go yet (Preparing() holds until it has).
-    virtual bool CancelPreparation(std::chrono::milliseconds patience)
-    {
-        Q_UNUSED(patience);
-        return true;
-    }
-    virtual bool Preparing() const { return false; }
+    virtual bool CancelPreparation(std::chrono::milliseconds patience);
+    virtual bool Preparing() const;
     // The preparation has ended: the page starts, or `failure` ends the run as a failed page.
     void PreparationEnded(const QString& failure);
     // The filter panel's fields, for windows that add their own beside them.
@@ -234,6 +232,7 @@ private:
     TQuery* FShownPage = &PageQueryA;
     TQuery* FLoadingPage = &PageQueryB;
     TQuery ExportQuery{nullptr, ckForwardOnly};
+    TQuery FServerTextProbe{nullptr, ckForwardOnly}; // StartPreparation's
     TQuery StoreFilterQuery{nullptr, ckStatic};
     TQuery FiscalDeviceQuery{nullptr, ckStatic};
     TQuery UserFilterQuery{nullptr, ckStatic};

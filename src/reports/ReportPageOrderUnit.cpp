@@ -29,7 +29,8 @@ QByteArray NameAsPostgresKeepsIt(const QString& name)
 
 } // namespace
 
-std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, const QString& orderBy)
+std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, const QString& orderBy,
+                                                     const std::vector<bool>& asText)
 {
     static const QString kOrderBy = QStringLiteral(" ORDER BY ");
     static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -44,6 +45,16 @@ std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, cons
             return std::nullopt;
         titles.insert(name);
         order.FOuterList << Quoted(title);
+    }
+    // A column read as text is ordered by its typed value: inside by its name, outside by the
+    // inner query's column (qualified, so not the outer text of the same title).
+    const auto text = [&asText](int i) { return size_t(i) < asText.size() && asText[size_t(i)]; };
+    QStringList outerTerms = order.FOuterList;
+    for (int i = 0; i < def.ColumnCount; ++i) {
+        if (!text(i))
+            continue;
+        outerTerms[i] = QStringLiteral("page_from_end.") + order.FOuterList[i];
+        order.FOuterList[i] = QStringLiteral("CAST(%1 AS varchar) AS %2").arg(outerTerms[i], order.FOuterList[i]);
     }
     std::vector<bool> used(size_t(def.ColumnCount), false);
     if (!orderBy.isEmpty()) {
@@ -69,7 +80,7 @@ std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, cons
                 if (used[size_t(shown)])
                     continue; // a column ordered by twice: its first term decides
                 used[size_t(shown)] = true;
-                order.FTerms.push_back(TTerm{name, order.FOuterList[shown], descending});
+                order.FTerms.push_back(TTerm{name, outerTerms[shown], descending});
             } else {
                 order.FHidden << name;
                 order.FTerms.push_back(TTerm{name, QStringLiteral("page_key_%1").arg(order.FHidden.size()), descending});
@@ -78,7 +89,8 @@ std::optional<TReportPageOrder> TReportPageOrder::Of(const TReportDef& def, cons
     }
     for (int i = 0; i < def.ColumnCount; ++i)
         if (!used[size_t(i)])
-            order.FTerms.push_back(TTerm{QString::number(i + 1), order.FOuterList[i], false});
+            order.FTerms.push_back(TTerm{text(i) ? QString::fromUtf16(def.Columns[i].Column) : QString::number(i + 1),
+                                         outerTerms[i], false});
     return order;
 }
 
@@ -95,14 +107,14 @@ QString TReportPageOrder::OrderBy(bool reversed) const
     return sql;
 }
 
-QString TReportPageOrder::PageStatement(const QString& list, const QString& from, qint64 pageSize, qint64 page,
-                                        qint64 total) const
+QString TReportPageOrder::PageStatement(const QString& list, const QString& textList, const QString& from,
+                                        qint64 pageSize, qint64 page, qint64 total) const
 {
     const qint64 skipped = pageSize * page;
     const qint64 end = std::min(total, skipped + pageSize); // past the page's last row
     const qint64 fromEnd = total - end;                       // rows after the page
     if (total < 0 || skipped >= total || fromEnd >= skipped)
-        return QStringLiteral("SELECT ") + list + from + OrderBy(false) +
+        return QStringLiteral("SELECT ") + textList + from + OrderBy(false) +
                QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageSize).arg(skipped);
     // The rows come last first; the outer query puts them back in the report's order, by the
     // titles and the keys that are not shown.

@@ -15,17 +15,21 @@ class TReportPageOrder {
 public:
     // The total ordering of `def` after its ordering `orderBy` (" ORDER BY a DESC, b"); none
     // when a term of it is no column name, or two shown columns share a title (as far as
-    // PostgreSQL keeps a name: 63 bytes).
-    static std::optional<TReportPageOrder> Of(const TReportDef& def, const QString& orderBy);
+    // PostgreSQL keeps a name: 63 bytes). The columns marked in `asText` are selected as
+    // text (TRepository::SetServerTextColumns) but ordered by as their type.
+    static std::optional<TReportPageOrder> Of(const TReportDef& def, const QString& orderBy,
+                                              const std::vector<bool>& asText = {});
 
     // " ORDER BY" with the own terms as written, then the shown columns not among them by
-    // position; `reversed` turns every term's direction.
+    // position (those read as text by name); `reversed` turns every term's direction.
     QString OrderBy(bool reversed) const;
     // The statement of page `page` (zero-based) of `pageSize` rows of a result of `total`
-    // rows (-1: not known), selecting `list` (the shown columns under their titles) `from`
-    // ("FROM ... WHERE ..."): LIMIT/OFFSET from the start, or for a page in the back half
-    // from the end.
-    QString PageStatement(const QString& list, const QString& from, qint64 pageSize, qint64 page, qint64 total) const;
+    // rows (-1: not known), selecting `textList` (the shown columns under their titles, those
+    // read as text cast) `from` ("FROM ... WHERE ..."): LIMIT/OFFSET from the start, or for a
+    // page in the back half from the end, whose rows are read as `list` (no column cast) and
+    // cast by the outer query.
+    QString PageStatement(const QString& list, const QString& textList, const QString& from, qint64 pageSize,
+                          qint64 page, qint64 total) const;
 
 private:
     struct TTerm {
@@ -35,5 +39,5 @@ private:
     };
     std::vector<TTerm> FTerms;
     QStringList FHidden;      // ordered by but not shown: selected under a key's name inside
-    QStringList FOuterList;   // the titles, quoted, as the outer query selects them
+    QStringList FOuterList;   // the titles, quoted (those read as text cast), as the outer query selects them
 };

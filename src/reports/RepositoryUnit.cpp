@@ -365,15 +365,45 @@ void TRepository::FillReportQuery(TReportKind kind, QString& reportSql, QString&
                   reportFilters);
 }
 
-QString TRepository::ReportSqlReadingText(TReportKind kind, const TReportFilters& reportFilters,
-                                          const std::vector<bool>& asText) const
+void TRepository::SetServerTextColumns(const TReportDef& def, std::vector<TFieldType> kinds) const
 {
-    if (reportFilters.RecordsPerPage > 0) // a page is ordered by its titles, whose type must stay
-        throw Exception(QStringLiteral("A page of a report cannot read its columns as text"));
-    const TReportDef& def = ReportDef(kind);
-    return QStringLiteral("SELECT ") + SelectList(def, asText) + QStringLiteral("FROM ") +
-           QString::fromUtf16(def.View) + QLatin1Char(' ') + BuildWhereClause(kind, reportFilters) +
-           TReportSort::OrderBy(def, reportFilters);
+    const std::lock_guard lock(FTextColumnsMutex);
+    FTextColumns[&def] = std::move(kinds);
+}
+
+bool TRepository::KnowsServerTextColumns(const TReportDef& def) const
+{
+    const std::lock_guard lock(FTextColumnsMutex);
+    return FTextColumns.count(&def) > 0;
+}
+
+QString TRepository::ServerTextProbe(const TReportDef& def) const
+{
+    if (FDialect != dbPostgres || KnowsServerTextColumns(def))
+        return {};
+    return QStringLiteral("SELECT ") + SelectList(def) + QStringLiteral("FROM ") + QString::fromUtf16(def.View) +
+           QStringLiteral(" LIMIT 0");
+}
+
+std::vector<TFieldType> TRepository::ComputedTypes(const TReportDef& def) const
+{
+    std::vector<TFieldType> types = ComputedColumnTypes(def);
+    const std::lock_guard lock(FTextColumnsMutex);
+    if (const auto known = FTextColumns.find(&def); known != FTextColumns.end())
+        for (size_t i = 0; i < known->second.size() && i < types.size(); ++i)
+            if (known->second[i] != ftUnknown)
+                types[i] = known->second[i];
+    return types;
+}
+
+std::vector<bool> TRepository::TextColumns(const TReportDef& def) const
+{
+    std::vector<bool> text;
+    const std::lock_guard lock(FTextColumnsMutex);
+    if (const auto known = FTextColumns.find(&def); known != FTextColumns.end())
+        for (const TFieldType kind : known->second)
+            text.push_back(kind != ftUnknown);
+    return text;
 }
 
 void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, const QString& where,
@@ -384,6 +414,8 @@ void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, co
 
     FPagePlan = nullptr;
     const QString orderBy = TReportSort::OrderBy(def, reportFilters);
+    const std::vector<bool> asText = TextColumns(def);
+    const QString textList = SelectList(def, asText);
     // SQLite walks the index of a report's own order to a deep page about as fast as to a
     // near one, and a total order would sort within every day (twenty times slower in the
     // middle at a million sales): there only a chosen column's order, which sorts anyway, is
@@ -391,13 +423,13 @@ void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, co
     const bool chosen = reportFilters.SortColumn >= 0 && reportFilters.SortColumn < def.ColumnCount;
     if (FEngine->Paging == TPagingForm::LimitOffset && reportFilters.RecordsPerPage > 0 &&
         (chosen || FDialect != dbSqlite)) {
-        if (std::optional<TReportPageOrder> order = TReportPageOrder::Of(def, orderBy)) {
+        if (std::optional<TReportPageOrder> order = TReportPageOrder::Of(def, orderBy, asText)) {
             const QString list = SelectList(def);
             const qint64 pageSize = reportFilters.RecordsPerPage;
             const qint64 page = reportFilters.PageNumber;
-            reportSql = order->PageStatement(list, fromPart, pageSize, page, -1);
-            FPagePlan = [order = *order, list, fromPart, pageSize, page](qint64 total) {
-                return order.PageStatement(list, fromPart, pageSize, page, total);
+            reportSql = order->PageStatement(list, textList, fromPart, pageSize, page, -1);
+            FPagePlan = [order = *order, list, textList, fromPart, pageSize, page](qint64 total) {
+                return order.PageStatement(list, textList, fromPart, pageSize, page, total);
             };
             return;
         }
@@ -406,7 +438,7 @@ void TRepository::FillQueryFrom(const TReportDef& def, const QString& source, co
     reportSql = QStringLiteral("SELECT ");
     if (FEngine->Paging == TPagingForm::TopStartAt)
         reportSql += paging;
-    reportSql += SelectList(def);
+    reportSql += textList;
     reportSql += fromPart;
     reportSql += orderBy;
     if (FEngine->Paging == TPagingForm::LimitOffset)

@@ -11,7 +11,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct TDbEngine;
@@ -104,13 +106,6 @@ public:
     void FillReportQuery(TReportKind kind, QString& reportSql, QString& recCountSql,
                          TReportFilters reportFilters) const;
 
-    // The report's statement of FillReportQuery for a whole result (no page: throws
-    // Exception for one) with the columns marked in `asText` read as the engine's text
-    // (CAST(column AS varchar), under the same title); the ORDER BY names the view's columns,
-    // which keep their type. Nothing touches the database.
-    QString ReportSqlReadingText(TReportKind kind, const TReportFilters& reportFilters,
-                                 const std::vector<bool>& asText) const;
-
     void FillSalesSummaryQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
     void FillSalesDetailQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
     void FillPaymentsQuery(QString& reportSql, QString& recCountSql, TReportFilters reportFilters) const;
@@ -143,6 +138,21 @@ public:
     // its plan kept for TakePagePlan.
     void FillQueryFrom(const TReportDef& def, const QString& source, const QString& where, QString& reportSql,
                        QString& recCountSql, const TReportFilters& reportFilters) const;
+    // The columns of `def` read as the server's own text (CAST(column AS varchar) under the
+    // same title), by position with the kind each holds, ftUnknown for a column read as its
+    // type: on PostgreSQL the plain dates, times and time stamps, whose text psqlODBC makes up
+    // for an era BC, infinity and a year past 9999 (ServerTextColumnsUnit finds them). Every
+    // statement of `def` made after this reads them so; its ordering stays the typed
+    // columns'. Known once set, for this repository's database; any thread.
+    void SetServerTextColumns(const TReportDef& def, std::vector<TFieldType> kinds) const;
+    bool KnowsServerTextColumns(const TReportDef& def) const;
+    // The statement that describes the columns of `def` without a row (its view, LIMIT 0),
+    // for ServerTextColumnsUnit; empty when this engine reads every column as it is stored
+    // (not PostgreSQL) or the columns are known already.
+    QString ServerTextProbe(const TReportDef& def) const;
+    // The types a query of `def` is given (TQuery::SetComputedTypes): ComputedColumnTypes(def),
+    // with the kinds of the columns read as text over them.
+    std::vector<TFieldType> ComputedTypes(const TReportDef& def) const;
     // The plan of the page statement FillQueryFrom made last (it can read a page in the back
     // half from the end once the count is known), and none after; none when that statement
     // was no such page.
@@ -173,4 +183,8 @@ private:
     const TDbEngine* FEngine; // never null
     bool FWindowless = false;
     mutable std::function<QString(qint64 total)> FPagePlan; // see TakePagePlan
+    mutable std::mutex FTextColumnsMutex;
+    mutable std::map<const TReportDef*, std::vector<TFieldType>> FTextColumns; // see SetServerTextColumns
+    // Whether each column of `def` is read as text, by position (empty: none is).
+    std::vector<bool> TextColumns(const TReportDef& def) const;
 };
