@@ -1,7 +1,7 @@
 // A database that tries to write through the program's session: a view whose function turns
 // the session's read-only default off while it is read and then writes wherever the
 // transaction lets it, read by the report window and by the exporter.
-#include "ExporterRun.h"
+#include "DatabaseCopy.h"
 #include "ReportWindowFixture.h"
 
 namespace {
@@ -16,18 +16,6 @@ class HostileDatabase : public ReportWindow {
 protected:
     void SetUp() override
     {
-        const QString demoDb = OdbcDataSourceSetting(kPostgresDsn, "Database");
-        {
-            auto admin = TestManager(dbPostgres, kScratchPgDsn);
-            admin->FastSql(QStringLiteral("DROP DATABASE IF EXISTS audithostile_test"));
-            admin->FastSql(QStringLiteral("CREATE DATABASE audithostile_test TEMPLATE %1").arg(demoDb));
-        }
-        ini = dir.filePath(QStringLiteral("odbc.ini"));
-        WriteFile(ini, ReadAll(TestDataDir() + QStringLiteral("/odbc.ini")) +
-                           "\n[AuditHostilePg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
-                           OdbcDataSourceSetting(kPostgresDsn, "Port").toUtf8() + "\nDatabase=audithostile_test\n");
-        oldIni = qgetenv("ODBCINI");
-        qputenv("ODBCINI", ini.toUtf8());
         db = TestManager(dbPostgres, kDsn);
         for (const char* sql : {
                  "create table HostileLog (n integer)",
@@ -43,9 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        db.reset();
-        qputenv("ODBCINI", oldIni);
-        TestManager(dbPostgres, kScratchPgDsn)->FastSql(QStringLiteral("DROP DATABASE IF EXISTS audithostile_test"));
+        db.reset(); // no session left on the copy
         ReportWindow::TearDown();
     }
     void Use(const char* function)
@@ -57,9 +43,9 @@ protected:
     qint64 Items() { return db->FastSql(QStringLiteral("select count(*) from ItemsBase")).toLongLong(); }
 
     static inline const QString kDsn = QStringLiteral("AuditHostilePg");
+    TPostgresDatabaseCopy copy{QStringLiteral("audithostile_test"), kDsn};
+    const QString ini = copy.Ini();
     QTemporaryDir dir;
-    QString ini;
-    QByteArray oldIni;
     std::unique_ptr<TSqlDataManager> db;
 };
 

@@ -1,30 +1,18 @@
 // The report window on PostgreSQL shows a report's dates, times and time stamps as the server
 // holds them, also those psqlODBC cannot carry in its structures (an era BC, infinity, the
 // year 10000), sorted by their values; its export writes them so too.
-#include "ExporterRun.h"
+#include "DatabaseCopy.h"
 #include "ReportWindowFixture.h"
 
 namespace {
 
-// A copy of the demo database under a data source of its own, whose sales summary is four
-// sales of the period 2026 with such values.
+// A copy of the demo database whose sales summary is four sales of the period 2026 with such
+// values.
 class ServerTextWindow : public ReportWindow {
 protected:
     void SetUp() override
     {
-        const QString demoDb = OdbcDataSourceSetting(kPostgresDsn, "Database");
-        {
-            auto admin = TestManager(dbPostgres, kScratchPgDsn);
-            admin->FastSql(QStringLiteral("DROP DATABASE IF EXISTS auditservertext_test"));
-            admin->FastSql(QStringLiteral("CREATE DATABASE auditservertext_test TEMPLATE %1").arg(demoDb));
-        }
-        ini = dir.filePath(QStringLiteral("odbc.ini"));
-        WriteFile(ini, ReadAll(TestDataDir() + QStringLiteral("/odbc.ini")) +
-                           "\n[AuditServerTextPg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
-                           OdbcDataSourceSetting(kPostgresDsn, "Port").toUtf8() + "\nDatabase=auditservertext_test\n");
-        oldIni = qgetenv("ODBCINI");
-        qputenv("ODBCINI", ini.toUtf8());
-        auto db = TestManager(dbPostgres, kDsn);
+        auto db = TestManager(dbPostgres, copy.Dsn);
         db->FastSql(QStringLiteral("alter view SalesSummaryAudit rename to SalesSummaryBase"));
         db->FastSql(QStringLiteral(
             "create view SalesSummaryAudit as select * from (values "
@@ -41,24 +29,15 @@ protected:
             "SumDiscounts, SumVAT, TotalSumWithVAT, InvoiceNumber, InvoiceDate, EndDocDate, EndDocTime, "
             "PartnerCode, PartnerName)"));
     }
-    void TearDown() override
-    {
-        qputenv("ODBCINI", oldIni);
-        TestManager(dbPostgres, kScratchPgDsn)->FastSql(QStringLiteral("DROP DATABASE IF EXISTS auditservertext_test"));
-        ReportWindow::TearDown();
-    }
 
-    static inline const QString kDsn = QStringLiteral("AuditServerTextPg");
-    QTemporaryDir dir;
-    QString ini;
-    QByteArray oldIni;
+    TPostgresDatabaseCopy copy{QStringLiteral("auditservertext_test"), QStringLiteral("AuditServerTextPg")};
 };
 
 } // namespace
 
 TEST_F(ServerTextWindow, DatesAreShownAsTheServerHoldsThem)
 {
-    auto form = Open<TSalesSummaryForm>(dbPostgres, kDsn);
+    auto form = Open<TSalesSummaryForm>(dbPostgres, copy.Dsn);
     form->FromDateFilterPicker->setDate(QDate(2026, 1, 1));
     form->ToDateFilterPicker->setDate(QDate(2026, 12, 31));
     form->ReportButtonClick();

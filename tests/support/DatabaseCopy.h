@@ -63,3 +63,42 @@ public:
 private:
     QProcess FHolder;
 };
+
+// A copy of the PostgreSQL demo database (CREATE DATABASE ... TEMPLATE) named `database`,
+// under the data source `dsn` of an odbc.ini that holds the test data sources too and that
+// this process reads (ODBCINI) while the copy lives; dropped at its end, when no session is
+// left on it.
+class TPostgresDatabaseCopy {
+public:
+    TPostgresDatabaseCopy(const QString& database, const QString& dsn) : Database(database), Dsn(dsn)
+    {
+        const QString demoDb = OdbcDataSourceSetting(kPostgresDsn, "Database");
+        {
+            auto admin = TestManager(dbPostgres, kScratchPgDsn);
+            admin->FastSql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Database));
+            admin->FastSql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(Database, demoDb));
+        }
+        WriteFile(Ini(), ReadAll(TestDataDir() + QStringLiteral("/odbc.ini")) +
+                             QStringLiteral("\n[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"
+                                            "Database=%3\n")
+                                 .arg(Dsn, OdbcDataSourceSetting(kPostgresDsn, "Port"), Database)
+                                 .toUtf8());
+        FOldIni = qgetenv("ODBCINI");
+        qputenv("ODBCINI", Ini().toUtf8());
+    }
+    ~TPostgresDatabaseCopy()
+    {
+        qputenv("ODBCINI", FOldIni);
+        TestManager(dbPostgres, kScratchPgDsn)->FastSql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Database));
+    }
+    TPostgresDatabaseCopy(const TPostgresDatabaseCopy&) = delete;
+    TPostgresDatabaseCopy& operator=(const TPostgresDatabaseCopy&) = delete;
+    QString Ini() const { return Dir.filePath(QStringLiteral("odbc.ini")); }
+
+    const QString Database;
+    const QString Dsn;
+    QTemporaryDir Dir;
+
+private:
+    QByteArray FOldIni;
+};
