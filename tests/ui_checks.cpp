@@ -1,6 +1,7 @@
 // The check window: its findings run, paged and exported with the check's purpose, filters
 // and parameters; the parameter fields beside the filters; the rows behind a finding.
 #include "CheckWindowFixture.h"
+#include "reports/ServerTextColumnsUnit.h"
 
 #include <QCheckBox>
 #include <QLayout>
@@ -312,6 +313,29 @@ TEST_F(CheckWindow, TheLoadOfTheRowsBehindAFindingCanBeGivenUp)
     EXPECT_EQ(tabs[0].Count, 1);
     EXPECT_TRUE(form->Evidence()->TabWidget->tabText(1).endsWith(QStringLiteral("(не е заредено)")));
     EXPECT_TRUE(form->ReportButton->isEnabled());
+}
+
+// On PostgreSQL the rows behind a finding read the report's dates as the server's text once
+// the repository knows them so (a report window or an export has asked), shown as the grid
+// shows a date.
+TEST_F(CheckWindow, TheRowsBehindAFindingShowDatesReadAsTextAsDates)
+{
+    auto db = TestManager(dbPostgres, kScratchPgDsn);
+    BuildScratchSales(*db, {QStringLiteral("bad-1"), GoodUnp(1)});
+    auto form = OpenCheck(dbPostgres, kScratchPgDsn, UnpForm());
+    const TReportDef& summary = ReportDef(rkSalesSummary);
+    LearnServerTextColumns(*db, *repositories.back(), summary);
+    ASSERT_EQ(repositories.back()->ComputedTypes(summary)[13], ftDate); // EndDocDate
+    SetPeriod(*form, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form->ReportButtonClick();
+    ASSERT_TRUE(WaitIdle(*form));
+    form->ReportDBGrid->setCurrentIndex(form->DataSource().index(int(Column(*form, 0).indexOf(u"bad-1"_qs)), 0));
+    ASSERT_TRUE(form->ShowEvidence());
+    ASSERT_TRUE(PumpUntil([&] { return !form->Evidence()->Loading(); }));
+    const auto& tab = form->Evidence()->Tabs().at(0);
+    ASSERT_EQ(tab.Kind, rkSalesSummary);
+    ASSERT_EQ(tab.Source->rowCount(), 1);
+    EXPECT_EQ(tab.Source->CellText(0, 13), QStringLiteral("01.03.2026"));
 }
 
 } // namespace

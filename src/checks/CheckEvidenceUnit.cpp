@@ -300,6 +300,7 @@ void TCheckEvidencePanel::RunNext()
     const bool counted = tab.Count >= 0;
     auto query = std::make_unique<TQuery>(&FSession->Manager->Connection(), ckStatic);
     query->SetSQL(counted ? rowsSql : countSql);
+    query->SetComputedTypes(FRepository.ComputedTypes(def)); // the columns it reads as text
     query->Params = FKeys;
     query->SetRunMode(FSession->Manager->QuickSelectSwitch());
     TQuery* q = query.get();
