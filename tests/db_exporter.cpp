@@ -2,6 +2,7 @@
 // CSV and spreadsheet files of the demo databases read back, one page of a result, the
 // progress line on a terminal, and failures that leave no file and an existing one as it was.
 #include "ExporterRun.h"
+#include "WorkbookReadBack.h"
 #include "TestSupport.h"
 #include "common/CodePage1251.h"
 #include "db/QueryUnit.h"
@@ -70,15 +71,6 @@ QStringList CsvLines(const QString& path)
     const QString text = FromWindows1251(ReadAll(path));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
     return text.left(text.size() - 2).split(QStringLiteral("\r\n"));
-}
-
-QJsonArray ReadWorkbook(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(AUDITOR_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 // The section `name` of an ini file's text again, under the name `as`.

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "support/CheckScratchFixture.h"
 #include "support/ExporterRun.h"
+#include "support/WorkbookReadBack.h"
 
 #include "app/ExportRunUnit.h"
 #include "common/CodePage1251.h"
@@ -22,15 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonArray ReadWorkbookCells(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(AUDITOR_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
 
 // The sales summary's columns; its dates and times in every type a hostile view may give
 // them: date, time and time stamp (read as text), a time stamp and a time with zone (not).
@@ -141,8 +133,8 @@ TEST(ExporterServerText, PostgresDatesAreReadAsTheServersText)
                 }
             }
         } else {
-            const QJsonArray text = ReadWorkbookCells(textFile)[0].toObject()[QStringLiteral("rows")].toArray();
-            const QJsonArray typed = ReadWorkbookCells(typedFile)[0].toObject()[QStringLiteral("rows")].toArray();
+            const QJsonArray text = ReadWorkbook(textFile)[0].toObject()[QStringLiteral("rows")].toArray();
+            const QJsonArray typed = ReadWorkbook(typedFile)[0].toObject()[QStringLiteral("rows")].toArray();
             ASSERT_EQ(text.size(), typed.size());
             EXPECT_GE(text.size(), 1 + 10);
             for (qsizetype r = 0; r < text.size(); ++r) {

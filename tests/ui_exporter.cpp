@@ -2,6 +2,7 @@
 // offered filters), and for the same filters it writes the very file a report window's
 // export writes, on both engines.
 #include "TestSupport.h"
+#include "WorkbookReadBack.h"
 #include "export/ExportExcelUnit.h"
 #include "export/ExportTextUnit.h"
 #include "reports/ActivityTypesUnit.h"
@@ -60,15 +61,6 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QJsonArray ReadWorkbook(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(AUDITOR_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 QJsonObject FilterRecord(const QString& name)

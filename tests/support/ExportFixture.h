@@ -2,6 +2,7 @@
 // What the export tests share: reading a file or a workbook back, the scratch table a report
 // window exports, and the fixture with its export folder and report windows.
 #include "TestSupport.h"
+#include "WorkbookReadBack.h"
 #include "common/CodePage1251.h"
 #include "db/DataSourceUnit.h"
 #include "export/ExportExcelUnit.h"
@@ -125,12 +126,3 @@ protected:
     std::unique_ptr<TQuery> query;
     QStringList errors;
 };
-inline QJsonArray ReadWorkbook(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(AUDITOR_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
